@@ -1,0 +1,109 @@
+# Helpers shared by every folder's CMakeLists.txt.
+#
+#   yul_library(name SOURCES ... [WINDOWS_SOURCES ...] [DEPS ...])
+#       Product code. SOURCES need no operating system and build in every
+#       configuration; WINDOWS_SOURCES are added only for Windows.
+#   yul_test(name SOURCES ... [DEPS ...] [WINDOWS_ONLY] [NATIVE_ONLY])
+#       A GoogleTest executable; its tests are discovered at ctest time.
+#   yul_fuzz(name SOURCES ... [DEPS ...])   libFuzzer target (fuzz build only)
+#   yul_bench(name SOURCES ... [DEPS ...])  Google Benchmark program (bench build only)
+
+set(YUL_ROOT ${CMAKE_CURRENT_LIST_DIR}/..)
+set(YUL_WINDOWS ${WIN32})
+
+# Flags of all product code: no exceptions, no RTTI, no thread-safe statics,
+# so that the module links with no C run-time.
+add_library(yul_product_flags INTERFACE)
+target_include_directories(yul_product_flags INTERFACE ${YUL_ROOT})
+target_compile_options(yul_product_flags INTERFACE
+  -Wall -Wextra -fno-exceptions -fno-rtti -fno-threadsafe-statics)
+if(YUL_WINDOWS)
+  target_compile_options(yul_product_flags INTERFACE
+    -fno-asynchronous-unwind-tables -fno-stack-protector)
+  target_compile_definitions(yul_product_flags INTERFACE
+    WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
+endif()
+
+add_library(yul_test_flags INTERFACE)
+target_include_directories(yul_test_flags INTERFACE ${YUL_ROOT})
+if(YUL_WINDOWS)
+  target_link_options(yul_test_flags INTERFACE -static -static-libgcc -static-libstdc++)
+  target_compile_definitions(yul_test_flags INTERFACE
+    WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
+endif()
+
+if(YUL_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+if(YUL_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# The Wine runner for the x86_64 tests: scripts/wine-run sets up the private
+# prefix, display and environment that scripts/test-env.sh prepared.
+if(YUL_WINDOWS AND NOT YUL_NO_TEST_RUN)
+  set(YUL_WINE_ROOT ${CMAKE_BINARY_DIR}/wine CACHE PATH "Wine prefix, home and temp root")
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${YUL_ROOT}/scripts/wine-run ${YUL_WINE_ROOT})
+endif()
+
+macro(yul_add_googletest)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  include(GoogleTest)
+endmacro()
+
+function(yul_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;WINDOWS_SOURCES;DEPS" ${ARGN})
+  set(sources ${A_SOURCES})
+  if(YUL_WINDOWS)
+    list(APPEND sources ${A_WINDOWS_SOURCES})
+  endif()
+  add_library(${name} STATIC ${sources})
+  target_link_libraries(${name} PUBLIC yul_product_flags ${A_DEPS})
+endfunction()
+
+function(yul_test name)
+  cmake_parse_arguments(A "WINDOWS_ONLY;NATIVE_ONLY" "" "SOURCES;DEPS" ${ARGN})
+  if((A_WINDOWS_ONLY AND NOT YUL_WINDOWS) OR (A_NATIVE_ONLY AND YUL_WINDOWS)
+     OR YUL_FUZZ OR YUL_BENCH)
+    return()
+  endif()
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE yul_test_flags ${A_DEPS} GTest::gtest_main)
+  if(YUL_NO_TEST_RUN)
+    return()
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+    PROPERTIES ENVIRONMENT "TZ=UTC;YUL_BUILD_DIR=${CMAKE_BINARY_DIR};YUL_SOURCE_DIR=${YUL_ROOT}")
+endfunction()
+
+function(yul_fuzz name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  if(NOT YUL_FUZZ)
+    return()
+  endif()
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE yul_test_flags ${A_DEPS})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  set(corpus ${CMAKE_CURRENT_BINARY_DIR}/${name}-corpus)
+  file(MAKE_DIRECTORY ${corpus})
+  add_test(NAME ${name} COMMAND ${name} -max_total_time=${YUL_FUZZ_SECONDS}
+           -rss_limit_mb=2048 -timeout=10 ${corpus})
+endfunction()
+
+function(yul_bench name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  if(NOT YUL_BENCH)
+    return()
+  endif()
+  find_package(benchmark REQUIRED)
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE yul_test_flags ${A_DEPS} benchmark::benchmark)
+endfunction()

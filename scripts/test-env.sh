@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Prepares and tears down what the Wine tests need, in the order that keeps
+# dialogs working: an X server first, then a private prefix made while that
+# display is up, then one persistent wineserver started with no inherited
+# descriptors (a server that holds a test's pipe makes ctest wait for it).
+#   test-env.sh start <wine-root>
+#   test-env.sh stop <wine-root>
+set -euo pipefail
+cmd=$1 root=$2
+here=$(cd "$(dirname "$0")" && pwd)
+run() { "$here/wine-run" "$root" "$@"; }
+server=/usr/lib/wine/wineserver64
+
+start_display() {
+  if [ -f "$root/xvfb.pid" ] && kill -0 "$(cat "$root/xvfb.pid")" 2>/dev/null; then
+    return
+  fi
+  rm -f "$root/display"
+  local fifo="$root/displayfd"
+  rm -f "$fifo"; mkfifo "$fifo"
+  ( exec 0</dev/null 1>/dev/null 2>/dev/null
+    exec Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" ) &
+  echo $! > "$root/xvfb.pid"
+  local n
+  read -r n < "$fifo"
+  rm -f "$fifo"
+  echo ":$n" > "$root/display"
+}
+
+make_prefix() {
+  [ -f "$root/prefix/.ready" ] && return
+  rm -rf "$root/prefix"
+  run wineboot -i >/dev/null 2>&1
+  run reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
+  run reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1
+  WINEPREFIX="$root/prefix" "$server" -w
+  touch "$root/prefix/.ready"
+}
+
+start_server() {
+  ( export WINEPREFIX="$root/prefix" TMPDIR="$root/tmp" HOME="$root/home"
+    for fd in /proc/self/fd/*; do
+      fd=${fd##*/}
+      [ "$fd" -gt 2 ] 2>/dev/null && eval "exec $fd>&-" 2>/dev/null || true
+    done
+    exec "$server" -p ) </dev/null >/dev/null 2>&1
+}
+
+case $cmd in
+  start)
+    mkdir -p "$root/home" "$root/tmp"
+    start_display
+    make_prefix
+    start_server
+    ;;
+  stop)
+    WINEPREFIX="$root/prefix" TMPDIR="$root/tmp" HOME="$root/home" "$server" -k 2>/dev/null || true
+    if [ -f "$root/xvfb.pid" ]; then
+      kill "$(cat "$root/xvfb.pid")" 2>/dev/null || true
+      rm -f "$root/xvfb.pid" "$root/display"
+    fi
+    ;;
+  *) echo "usage: $0 start|stop <wine-root>" >&2; exit 2 ;;
+esac
