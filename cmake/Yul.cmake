@@ -19,7 +19,7 @@ target_compile_options(yul_product_flags INTERFACE
   -Wall -Wextra -fno-exceptions -fno-rtti -fno-threadsafe-statics)
 if(YUL_WINDOWS)
   target_compile_options(yul_product_flags INTERFACE
-    -fno-asynchronous-unwind-tables -fno-stack-protector)
+    -fno-asynchronous-unwind-tables -fno-stack-protector -ffunction-sections -fdata-sections)
   target_compile_definitions(yul_product_flags INTERFACE
     WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
 endif()
@@ -38,7 +38,7 @@ if(YUL_FUZZ)
 endif()
 
 if(YUL_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize=vptr -fno-sanitize-recover=undefined
                       -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()

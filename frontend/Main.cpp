@@ -1,0 +1,82 @@
+// The process: the entry point, start-up, the one modal STARTDLG dialog inside
+// which the whole installation runs, and the shutdown that ends the process
+// with the recorded exit code. No C run-time start-up runs before
+// ProgramEntry and no static constructor ever runs, so everything that needs
+// more than zero is set up here, in this order.
+#include <windows.h>
+
+#include "frontend/CommandLine.h"
+#include "frontend/FrontendState.h"
+#include "frontend/StartDialog.h"
+#include "frontend/UiModules.h"
+#include "platform/ErrorState.h"
+#include "platform/Memory.h"
+#include "platform/Text.h"
+#include "resources/ResourceIds.h"
+
+namespace {
+
+constexpr size_t kPublishedCommandLineSize = 32768;  // the limit of an environment value
+
+void PublishCommandLine(const char* commandLine) {
+  char* published = static_cast<char*>(AllocMemory(kPublishedCommandLineSize));
+  if (published == nullptr) return;
+  BuildPublishedCommandLine(commandLine, published, kPublishedCommandLineSize);
+  SetEnvironmentVariableA("sfxcmd", published);
+  FreeMemory(published);
+}
+
+void StartUp() {
+  FillLeadByteTable(gLeadByteTable);
+  const char* commandLine = GetCommandLineA();
+  if (commandLine != nullptr) {
+    ParseCommandLine(commandLine);
+    PublishCommandLine(commandLine);
+  }
+  GetModuleFileNameA(nullptr, gModulePath, kPathSize);
+  gModulePath[kPathSize - 1] = '\0';
+  SetEnvironmentVariableA("sfxname", gModulePath);
+  gModuleInstance = GetModuleHandleA(nullptr);
+  gDialogIcon = LoadIconA(gModuleInstance, MAKEINTRESOURCEA(kIdIcon));
+  gDialogBitmap = LoadBitmapA(gModuleInstance, MAKEINTRESOURCEA(kIdBitmap));
+}
+
+// The elevated copy may still be extracting into the destination: it is
+// waited for before anything is torn down. Its exit code is not taken over.
+void WaitForElevatedCopy() {
+  if (gElevatedProcess == nullptr) return;
+  WaitForSingleObject(gElevatedProcess, INFINITE);
+  CloseHandle(gElevatedProcess);
+  gElevatedProcess = nullptr;
+}
+
+void ShutDown() {
+  WaitForElevatedCopy();
+  SecureZero(gTypedPassword, sizeof gTypedPassword);
+  SecureZero(gPassword, sizeof gPassword);
+  if (gScriptLength > 0) FreeMemory(gScriptText);
+  if (gDialogBitmap != nullptr) DeleteObject(gDialogBitmap);
+  if (gErrorState.exitCode == kExitSuccess && gCancelState != kCancelNone) {
+    gErrorState.SetExitCode(kExitUserBreak);
+  }
+  gCancelState = kCancelDialogEnded;
+}
+
+// The dialog and the objects that live exactly as long as it does.
+void RunMainDialog() {
+  UiModules modules;
+  DialogBoxParamA(gModuleInstance, "STARTDLG", nullptr, StartDialogProc, 0);
+  gMainWindow = nullptr;
+}
+
+}  // namespace
+
+int RunSelfExtractor() {
+  StartUp();
+  RunMainDialog();
+  ShutDown();
+  ExitProcess(static_cast<UINT>(gErrorState.exitCode));
+  return gErrorState.exitCode;
+}
+
+extern "C" void ProgramEntry() { ExitProcess(static_cast<UINT>(RunSelfExtractor())); }

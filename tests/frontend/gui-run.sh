@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Runs one GUI script through GuiDriver under Wine and takes the screenshots it
+# asks for with ImageMagick on the Wine display.
+#   gui-run.sh <wine-root> <GuiDriver.exe> <module.exe> <script> <shot-dir>
+set -uo pipefail
+root=$1 driver=$2 module=$3 script=$4 shots=$5
+here=$(cd "$(dirname "$0")" && pwd)
+mkdir -p "$shots"
+rm -f "$shots"/*.done
+DISPLAY=$(cat "$root/display")
+export DISPLAY
+winpath() { echo "Z:${1//\//\\}"; }
+
+"$here/../../scripts/wine-run" "$root" "$driver" "$(winpath "$module")" "$(winpath "$script")" \
+    "$(winpath "$shots")" < /dev/null | while IFS= read -r line; do
+  line=${line%$'\r'}
+  echo "$line"
+  case $line in
+    "SHOT "*)
+      name=${line#SHOT }
+      import -window root "$shots/$name.png" && touch "$shots/$name.done"
+      ;;
+  esac
+  [ "$line" = PASS ] && touch "$shots/.passed"
+done
+status=1
+[ -f "$shots/.passed" ] && status=0
+rm -f "$shots/.passed" "$shots"/*.done
+exit $status

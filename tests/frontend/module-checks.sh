@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Checks on the built modules: each imports system DLLs only, carries its
+# manifest with the matching processor architecture, and holds neither the
+# archive marker nor the translation block key as contiguous bytes (or the
+# archive search and the catalog scan would find the module itself).
+#   module-checks.sh <module.exe> <objdump> <architecture>  [more triples...]
+set -uo pipefail
+allowed='^(KERNEL32|USER32|GDI32|COMCTL32|COMDLG32|SHELL32|OLE32|OLEAUT32|ADVAPI32|SHLWAPI)\.dll$'
+failed=0
+fail() { echo "FAIL: $*"; failed=1; }
+
+while [ $# -ge 3 ]; do
+  module=$1 objdump=$2 arch=$3; shift 3
+  [ -f "$module" ] || { fail "$module missing"; continue; }
+  while read -r dll; do
+    [[ ${dll^^} =~ ${allowed^^} ]] || fail "$module imports $dll"
+  done < <("$objdump" -p "$module" | sed -n 's/^\s*DLL Name: //p')
+  archs=$(grep -ao 'processorArchitecture="[^"]*"' "$module" | sort | uniq -c | awk '{print $1, $2}')
+  [ "$archs" = "2 processorArchitecture=\"$arch\"" ] \
+    || fail "$module: manifest architectures are '$archs', expected two of $arch"
+  grep -aq 'requestedExecutionLevel level="asInvoker"' "$module" \
+    || fail "$module: manifest lacks asInvoker"
+  if LC_ALL=C grep -aqP 'Yul!\x1a\x07\x00' "$module"; then fail "$module holds the archive marker"; fi
+  if LC_ALL=C grep -aqF '***messages**' "$module"; then fail "$module holds the translation key"; fi
+  echo "checked $module ($arch)"
+done
+exit $failed
