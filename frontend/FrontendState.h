@@ -6,6 +6,10 @@
 #include <windows.h>
 #include <stdint.h>
 
+// winuser.h's old aliases would rename the platform's own text conversions.
+#undef AnsiToOem
+#undef OemToAnsi
+
 enum CancelState { kCancelNone = 0, kCancelRequested = 1, kCancelDialogEnded = 2 };
 
 constexpr int kPasswordSize = 128;   // at most 127 characters and the terminator
