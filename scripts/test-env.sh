@@ -6,7 +6,9 @@
 #   test-env.sh start <wine-root>
 #   test-env.sh stop <wine-root>
 set -euo pipefail
-cmd=$1 root=$2
+cmd=$1
+mkdir -p "$2"
+root=$(cd "$2" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 run() { "$here/wine-run" "$root" "$@"; }
 server=/usr/lib/wine/wineserver64
@@ -31,6 +33,9 @@ make_prefix() {
   [ -f "$root/prefix/.ready" ] && return
   rm -rf "$root/prefix"
   run wineboot -i >/dev/null 2>&1
+  WINEPREFIX="$root/prefix" "$server" -w
+  # A virtual desktop: without a window manager Wine waits about 2 s whenever
+  # it hides a window, and windows get no title bars in screenshots.
   run reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
   run reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1
   WINEPREFIX="$root/prefix" "$server" -w
