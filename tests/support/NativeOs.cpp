@@ -18,9 +18,19 @@
 
 void (*gOnProcessEnd)(uint32_t exitCode);
 
-void* AllocMemory(size_t size) { return malloc(size == 0 ? 1 : size); }
+size_t gAllocationLimit;
 
-void* ResizeMemory(void* block, size_t size) { return realloc(block, size == 0 ? 1 : size); }
+namespace {
+
+bool Refused(size_t size) { return gAllocationLimit != 0 && size > gAllocationLimit; }
+
+}  // namespace
+
+void* AllocMemory(size_t size) { return Refused(size) ? nullptr : malloc(size == 0 ? 1 : size); }
+
+void* ResizeMemory(void* block, size_t size) {
+  return Refused(size) ? nullptr : realloc(block, size == 0 ? 1 : size);
+}
 
 void FreeMemory(void* block) { free(block); }
 
