@@ -1,0 +1,245 @@
+// yulwriter: packs files and folders from disk into an archive, or into a
+// self-extracting file behind a given module, with an optional comment (the
+// setup script). Run `yulwriter --help` for the usage.
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tools/writer/ArchiveWriter.h"
+#include "tools/writer/DiskSource.h"
+#include "tools/writer/SelfExtractor.h"
+#include "tools/writer/VolumeFiles.h"
+#ifdef YULWRITER_HAVE_LZ
+#include "tools/writer/lz/LzPacker.h"
+#endif
+
+using namespace yulwriter;
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitUsage = 1;
+constexpr int kExitFailure = 2;
+
+const char kUsage[] =
+    "usage: yulwriter [options] -o OUTPUT [-C DIR] PATH...\n"
+    "\n"
+    "Packs files and folders into an archive, or into a self-extracting file.\n"
+    "Each PATH is stored under its relative name (folders with everything in\n"
+    "them); '.' stands for the content of the current folder or of DIR.\n"
+    "\n"
+    "  -o FILE              the output file (the first volume of a set)\n"
+    "  -C DIR               take the PATHs that follow relative to DIR\n"
+    "  --sfx MODULE         write a self-extracting file: MODULE, then the archive\n"
+    "  --translation FILE   put a translation block with FILE's lines before the archive\n"
+    "  --offset N           place the archive's marker at file offset N (with --sfx;\n"
+    "                       at most 524272, where the module still finds it)\n"
+    "  --comment FILE       the archive comment, that is the setup script, stored as is\n"
+    "  --comment-utf16      store the comment as UTF-16 (FILE is read as UTF-8)\n"
+    "  --solid              a solid archive\n"
+    "  --method M           store (default)"
+#ifdef YULWRITER_HAVE_LZ
+    ", lz29 or lz36"
+#endif
+    "\n"
+    "  --volume-size N      split into volumes of at most N archive bytes (suffix k or m)\n"
+    "  --old-numbering      volumes OUTPUT, then .y00, .y01, ... (default: the number in\n"
+    "                       OUTPUT counts up: setup.part1.exe, setup.part2.yul, ...)\n"
+    "  --names utf8|compressed  the form of non-ASCII names (default utf8)\n"
+    "  -q                   print nothing but errors\n"
+    "  -h, --help           this text\n"
+    "\n"
+    "Exit codes: 0 done, 1 wrong usage, 2 a file could not be read or written.\n"
+    "\n"
+    "Example: yulwriter --sfx module.exe --comment setup.txt -o setup.exe -C payload .\n";
+
+struct Input {
+    std::string base;
+    std::string path;
+};
+
+struct CliOptions {
+    std::string output, sfx, translation, comment, method = "store";
+    std::vector<Input> inputs;
+    uint64_t volumeSize = 0;
+    int64_t offset = -1;
+    bool commentUtf16 = false, solid = false, oldNumbering = false, quiet = false;
+    NameForm names = NameForm::Utf8;
+};
+
+bool ParseSize(const std::string& text, uint64_t& value) {
+    char* end = nullptr;
+    const unsigned long long n = strtoull(text.c_str(), &end, 10);
+    if (end == text.c_str())
+        return false;
+    const std::string suffix(end);
+    const uint64_t scale = suffix.empty() ? 1 : suffix == "k" || suffix == "K" ? 1024
+                           : suffix == "m" || suffix == "M"                    ? 1024 * 1024
+                                                                               : 0;
+    value = n * scale;
+    return scale != 0;
+}
+
+int Usage(const std::string& problem) {
+    fprintf(stderr, "yulwriter: %s\n(yulwriter --help shows the usage)\n", problem.c_str());
+    return kExitUsage;
+}
+
+// Returns kExitOk when the command line is complete, or the exit code.
+int ParseArguments(int argc, char** argv, CliOptions& o, bool& help) {
+    std::string base;
+    for (int i = 1; i < argc; i++) {
+        const std::string arg = argv[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= argc)
+                return false;
+            out = argv[++i];
+            return true;
+        };
+        std::string v;
+        if (arg == "-h" || arg == "--help") {
+            help = true;
+            return kExitOk;
+        } else if (arg == "-o" || arg == "--sfx" || arg == "--translation" || arg == "--comment" ||
+                   arg == "--method" || arg == "-C" || arg == "--volume-size" || arg == "--offset" ||
+                   arg == "--names") {
+            if (!value(v))
+                return Usage(arg + " needs a value");
+            if (arg == "-o") o.output = v;
+            else if (arg == "--sfx") o.sfx = v;
+            else if (arg == "--translation") o.translation = v;
+            else if (arg == "--comment") o.comment = v;
+            else if (arg == "--method") o.method = v;
+            else if (arg == "-C") base = v;
+            else if (arg == "--volume-size") {
+                if (!ParseSize(v, o.volumeSize) || o.volumeSize == 0)
+                    return Usage("--volume-size needs a size such as 1440k");
+            } else if (arg == "--offset") {
+                uint64_t n;
+                if (!ParseSize(v, n) || n > kMaxMarkerOffset)
+                    return Usage("--offset needs a number from 0 to 524272");
+                o.offset = static_cast<int64_t>(n);
+            } else if (v == "utf8" || v == "compressed") {
+                o.names = v == "utf8" ? NameForm::Utf8 : NameForm::Compressed;
+            } else {
+                return Usage("--names is utf8 or compressed");
+            }
+        } else if (arg == "--comment-utf16") o.commentUtf16 = true;
+        else if (arg == "--solid") o.solid = true;
+        else if (arg == "--old-numbering") o.oldNumbering = true;
+        else if (arg == "-q") o.quiet = true;
+        else if (!arg.empty() && arg[0] == '-' && arg != "-")
+            return Usage("unknown option " + arg);
+        else
+            o.inputs.push_back({base, arg});
+    }
+    if (o.output.empty())
+        return Usage("no output file (-o)");
+    if (o.inputs.empty() && o.comment.empty())
+        return Usage("nothing to pack");
+    if ((o.offset >= 0 || !o.translation.empty()) && o.sfx.empty())
+        return Usage("--offset and --translation need --sfx");
+    return kExitOk;
+}
+
+std::unique_ptr<EntryPacker> MakePacker(const std::string& method, std::string& error) {
+    if (method == "store")
+        return nullptr;
+#ifdef YULWRITER_HAVE_LZ
+    if (method == "lz29")
+        return std::make_unique<lzwriter::LzPacker>(29);
+    if (method == "lz36")
+        return std::make_unique<lzwriter::LzPacker>(36);
+#endif
+    error = "unknown method " + method;
+    return nullptr;
+}
+
+int Fail(const std::string& problem) {
+    fprintf(stderr, "yulwriter: %s\n", problem.c_str());
+    return kExitFailure;
+}
+
+EntryOptions CommentFrom(const std::vector<uint8_t>& bytes, bool utf16) {
+    const std::string text(bytes.begin(), bytes.end());
+    return utf16 ? CommentEntry(Utf8ToUtf16(text)) : CommentEntry(text);
+}
+
+int Run(const CliOptions& o) {
+    std::string error;
+    std::unique_ptr<EntryPacker> packer = MakePacker(o.method, error);
+    if (!error.empty())
+        return Usage(error);
+    std::vector<DiskEntry> entries;
+    for (const Input& input : o.inputs)
+        if (!CollectFromDisk(input.base, input.path, o.names, entries, error))
+            return Fail(error);
+    std::vector<uint8_t> comment, module, translation;
+    if (!o.comment.empty() && !ReadFileBytes(o.comment, comment))
+        return Fail("cannot read the comment file " + o.comment);
+    if (!o.sfx.empty() && !ReadFileBytes(o.sfx, module))
+        return Fail("cannot read the module " + o.sfx);
+    if (!o.translation.empty() && !ReadFileBytes(o.translation, translation))
+        return Fail("cannot read the translation file " + o.translation);
+
+    ArchiveOptions options;
+    options.mainFlags = (o.solid ? MainFlags::Solid : 0) | (o.oldNumbering ? 0 : MainFlags::NewNumbering) |
+                        (o.volumeSize ? MainFlags::Volume : 0);
+    options.volumeSize = o.volumeSize;
+    ArchiveWriter writer(options);
+    if (!o.comment.empty())
+        writer.AddEntry(CommentFrom(comment, o.commentUtf16));
+    bool first = true;
+    for (DiskEntry& d : entries) {
+        d.entry.packer = packer.get();
+        const bool file = (d.entry.flags & EntryFlags::Directory) != EntryFlags::Directory;
+        if (o.solid && file && !first)
+            d.entry.flags |= EntryFlags::Solid;
+        first = first && !file;
+        writer.AddEntry(d.entry);
+        if (!o.quiet)
+            printf("added %s\n", d.shownName.c_str());
+    }
+    writer.Finish();
+
+    std::vector<std::vector<uint8_t>> volumes = writer.Volumes();
+    if (!o.sfx.empty()) {
+        SfxLayout layout;
+        layout.module = module;
+        if (!translation.empty())
+            layout.translation = TranslationBlock(std::string(translation.begin(), translation.end()));
+        if (o.offset >= 0)
+            layout.archiveOffset = static_cast<uint64_t>(o.offset);
+        const uint64_t before = module.size() + layout.translation.size();
+        if (layout.archiveOffset.value_or(before) < before)
+            return Usage("--offset lies inside the module or the translation block");
+        if (layout.archiveOffset.value_or(before) > kMaxMarkerOffset)
+            return Usage("the module and translation block leave the archive beyond offset 524272");
+        volumes[0] = BuildSelfExtractor(layout, volumes[0]);
+    }
+    if (volumes.size() > 1 && NextVolumeName(o.output, !o.oldNumbering).empty())
+        return Usage("a volume set needs a number in the output name, such as setup.part1.exe");
+    std::vector<std::string> names;
+    if (!WriteVolumes(o.output, volumes, !o.oldNumbering, &names))
+        return Fail("cannot write " + (names.empty() ? o.output : NextVolumeName(names.back(), !o.oldNumbering)));
+    if (!o.quiet)
+        for (size_t i = 0; i < names.size(); i++)
+            printf("wrote %s (%zu bytes)\n", names[i].c_str(), volumes[i].size());
+    return kExitOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CliOptions options;
+    bool help = false;
+    const int parsed = ParseArguments(argc, argv, options, help);
+    if (help) {
+        fputs(kUsage, stdout);
+        return kExitOk;
+    }
+    return parsed != kExitOk ? parsed : Run(options);
+}
