@@ -15,6 +15,9 @@
 #ifdef YULWRITER_HAVE_LZ
 #include "tools/writer/lz/LzPacker.h"
 #endif
+#ifdef YULWRITER_HAVE_CRYPTO
+#include "tools/writer/crypto/PasswordEncryptor.h"
+#endif
 
 using namespace yulwriter;
 
@@ -45,6 +48,11 @@ const char kUsage[] =
     ", lz29 or lz36"
 #endif
     "\n"
+#ifdef YULWRITER_HAVE_CRYPTO
+    "  --password-file FILE encrypt every entry with the password on FILE's first line\n"
+    "                       ('-' reads it from the standard input)\n"
+    "  --encrypt-headers    with --password-file, encrypt the headers too\n"
+#endif
     "  --volume-size N      split into volumes of at most N archive bytes (suffix k or m)\n"
     "  --old-numbering      volumes OUTPUT, then .y00, .y01, ... (default: the number in\n"
     "                       OUTPUT counts up: setup.part1.exe, setup.part2.yul, ...)\n"
@@ -62,11 +70,11 @@ struct Input {
 };
 
 struct CliOptions {
-    std::string output, sfx, translation, comment, method = "store";
+    std::string output, sfx, translation, comment, passwordFile, method = "store";
     std::vector<Input> inputs;
     uint64_t volumeSize = 0;
     int64_t offset = -1;
-    bool commentUtf16 = false, solid = false, oldNumbering = false, quiet = false;
+    bool commentUtf16 = false, solid = false, oldNumbering = false, quiet = false, encryptHeaders = false;
     NameForm names = NameForm::Utf8;
 };
 
@@ -105,7 +113,7 @@ int ParseArguments(int argc, char** argv, CliOptions& o, bool& help) {
             return kExitOk;
         } else if (arg == "-o" || arg == "--sfx" || arg == "--translation" || arg == "--comment" ||
                    arg == "--method" || arg == "-C" || arg == "--volume-size" || arg == "--offset" ||
-                   arg == "--names") {
+                   arg == "--names" || arg == "--password-file") {
             if (!value(v))
                 return Usage(arg + " needs a value");
             if (arg == "-o") o.output = v;
@@ -114,6 +122,7 @@ int ParseArguments(int argc, char** argv, CliOptions& o, bool& help) {
             else if (arg == "--comment") o.comment = v;
             else if (arg == "--method") o.method = v;
             else if (arg == "-C") base = v;
+            else if (arg == "--password-file") o.passwordFile = v;
             else if (arg == "--volume-size") {
                 if (!ParseSize(v, o.volumeSize) || o.volumeSize == 0)
                     return Usage("--volume-size needs a size such as 1440k");
@@ -129,6 +138,7 @@ int ParseArguments(int argc, char** argv, CliOptions& o, bool& help) {
             }
         } else if (arg == "--comment-utf16") o.commentUtf16 = true;
         else if (arg == "--solid") o.solid = true;
+        else if (arg == "--encrypt-headers") o.encryptHeaders = true;
         else if (arg == "--old-numbering") o.oldNumbering = true;
         else if (arg == "-q") o.quiet = true;
         else if (!arg.empty() && arg[0] == '-' && arg != "-")
@@ -142,6 +152,8 @@ int ParseArguments(int argc, char** argv, CliOptions& o, bool& help) {
         return Usage("nothing to pack");
     if ((o.offset >= 0 || !o.translation.empty()) && o.sfx.empty())
         return Usage("--offset and --translation need --sfx");
+    if (o.encryptHeaders && o.passwordFile.empty())
+        return Usage("--encrypt-headers needs --password-file");
     return kExitOk;
 }
 
@@ -156,6 +168,21 @@ std::unique_ptr<EntryPacker> MakePacker(const std::string& method, std::string& 
 #endif
     error = "unknown method " + method;
     return nullptr;
+}
+
+// The first line of the file (or of the standard input for "-"), without
+// its line end.
+bool ReadPassword(const std::string& path, std::string& password) {
+    std::vector<uint8_t> bytes;
+    if (path == "-") {
+        for (int c; (c = getchar()) != EOF && c != '\n';)
+            bytes.push_back(static_cast<uint8_t>(c));
+    } else if (!ReadFileBytes(path, bytes)) {
+        return false;
+    }
+    password.assign(bytes.begin(), bytes.end());
+    password = password.substr(0, password.find_first_of("\r\n"));
+    return !password.empty();
 }
 
 int Fail(const std::string& problem) {
@@ -185,16 +212,33 @@ int Run(const CliOptions& o) {
     if (!o.translation.empty() && !ReadFileBytes(o.translation, translation))
         return Fail("cannot read the translation file " + o.translation);
 
+    std::unique_ptr<Encryptor> encryptor;
+    if (!o.passwordFile.empty()) {
+#ifdef YULWRITER_HAVE_CRYPTO
+        std::string password;
+        if (!ReadPassword(o.passwordFile, password))
+            return Fail("no password in " + o.passwordFile);
+        encryptor = std::make_unique<PasswordEncryptor>(Utf8ToUtf16(password));
+#else
+        return Usage("this build has no encryption");
+#endif
+    }
+
     ArchiveOptions options;
-    options.mainFlags = (o.solid ? MainFlags::Solid : 0) | (o.oldNumbering ? 0 : MainFlags::NewNumbering) |
-                        (o.volumeSize ? MainFlags::Volume : 0);
+    options.mainFlags = (o.solid ? MainFlags::Solid : 0) |
+                        (o.volumeSize ? MainFlags::Volume | (o.oldNumbering ? 0 : MainFlags::NewNumbering) : 0);
     options.volumeSize = o.volumeSize;
+    if (o.encryptHeaders) {
+        options.headerEncryptor = encryptor.get();
+        options.encryptVersion = o.method == "lz36" ? 36 : 29;
+    }
     ArchiveWriter writer(options);
     if (!o.comment.empty())
         writer.AddEntry(CommentFrom(comment, o.commentUtf16));
     bool first = true;
     for (DiskEntry& d : entries) {
         d.entry.packer = packer.get();
+        d.entry.encryptor = encryptor.get();
         const bool file = (d.entry.flags & EntryFlags::Directory) != EntryFlags::Directory;
         if (o.solid && file && !first)
             d.entry.flags |= EntryFlags::Solid;
