@@ -42,7 +42,7 @@ protected:
     // Runs the tool in the test folder; the exit code.
     int Run(const std::string& arguments) {
         const std::string command =
-            "cd '" + dir.string() + "' && '" YULWRITER_TOOL "' -q " + arguments + " >/dev/null 2>&1";
+            "cd '" + dir.string() + "' && " YULWRITER_RUNNER " '" YULWRITER_TOOL "' -q " + arguments + " >/dev/null 2>&1";
         const int status = system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
