@@ -1,0 +1,103 @@
+// The constants of the archive format, with the names the format uses: block
+// types, the flag sets of the Main, File/Service and End blocks, and the fixed
+// sizes and limits of the block layout. Every other file of the reader takes
+// its numbers from here.
+#pragma once
+
+#include <stdint.h>
+
+// The byte at offset 2 of every block header. Any value may appear in an
+// archive; the ones named here have a meaning for the reader.
+enum class BlockType : uint8_t {
+  Main = 0x73,
+  File = 0x74,
+  OldComment = 0x75,
+  OldSignature = 0x76,
+  Signature = 0x79,
+  Service = 0x7A,
+  End = 0x7B,
+};
+
+// Honoured for block types other than Main, File, Service and End: a u32 data
+// size follows the prefix, and that much data follows the header.
+namespace PrefixFlags {
+enum : uint16_t { HasDataSize = 0x8000 };
+}
+
+namespace MainFlags {
+enum : uint16_t {
+  OldComment = 0x0002,
+  Solid = 0x0008,
+  NewNumbering = 0x0010,
+  EncryptedHeaders = 0x0080,
+  HasEncryptVersion = 0x0200,
+};
+}
+
+namespace EntryFlags {
+enum : uint16_t {
+  ContinuedFromPrevious = 0x0001,
+  ContinuesInNext = 0x0002,
+  Encrypted = 0x0004,
+  OldComment = 0x0008,
+  Solid = 0x0010,
+  Directory = 0x00E0,  // all three bits set
+  LargeSizes = 0x0100,
+  UnicodeName = 0x0200,
+  HasSalt = 0x0400,
+  HasVersion = 0x0800,
+  ExtendedTimes = 0x1000,
+};
+}
+
+namespace EndFlags {
+enum : uint16_t {
+  NextVolume = 0x0001,
+  HasDataCrc = 0x0002,
+  TrailingZeros = 0x0004,
+  HasVolumeNumber = 0x0008,
+};
+}
+
+// Block layout.
+constexpr int kMarkerSize = 7;
+constexpr int kPrefixSize = 7;
+constexpr int kOldHeaderSize = 13;   // Main header without encryption version; OldComment block
+constexpr int kEntryFixedSize = 32;  // File/Service header up to the large sizes
+constexpr int kSaltSize = 8;
+// Encrypted headers start after the marker and the 13-byte Main header.
+constexpr int kEncryptedHeadersStart = kMarkerSize + kOldHeaderSize;
+constexpr int kCipherBlockSize = 16;
+constexpr uint8_t kMaxEncryptVersion = 36;
+
+// The marker lies at offset 0, or wholly within the bytes after the first 7
+// that one read of the search buffer less 16 bytes takes in.
+constexpr int kMarkerSearchBuffer = 524288;
+constexpr int kMarkerSearchRange = kMarkerSearchBuffer - 16;
+
+// Names: at most 4095 bytes of a name field are read, into a field buffer of
+// 4096; the narrow and wide names keep at most 1023 characters.
+constexpr int kNameFieldLimit = 4095;
+constexpr int kNameFieldBuffer = kNameFieldLimit + 1;
+constexpr int kNameCapacity = 1024;
+
+// Host systems 0, 1 and 2 keep DOS attributes; unpacking versions below 20
+// mark directories by attribute alone.
+constexpr uint8_t kLastDosHost = 2;
+constexpr uint8_t kFirstForeignHost = 3;
+constexpr uint8_t kFirstUnknownHost = 6;
+constexpr uint8_t kFirstVersionWithDirectoryFlags = 20;
+constexpr uint32_t kAttributeVolumeLabel = 0x08;
+constexpr uint32_t kAttributeDirectory = 0x10;
+constexpr uint32_t kAttributeArchive = 0x20;
+
+// An unpacked size stored as all ones without LargeSizes means "unknown".
+constexpr uint32_t kUnknownSizeLow = 0xFFFFFFFF;
+constexpr uint32_t kUnknownSizeHigh = 0x7FFFFFFF;
+
+// The header password buffer the prompt fills (kind 2: encrypted headers).
+constexpr int kPasswordBufferSize = 128;
+constexpr int kAskPasswordHeaders = 2;
+
+// FindBlockOfType keeps the user interface alive every this many headers.
+constexpr int kKeepAliveHeaderInterval = 128;

@@ -1,0 +1,83 @@
+// The reading side of an open archive that needs no operating system: the
+// marker search, the check of the Main block, and the reading, decrypting,
+// checking and decoding of every block header into the records below. It
+// reads through the ArchiveSource operations, which ArchiveReader implements
+// on its DiskFile, so the same code runs in the module, in native tests and
+// under the fuzzer.
+#pragma once
+
+#include <stdint.h>
+
+#include "archive/ArchiveFormat.h"
+#include "archive/ArchiveSource.h"
+#include "archive/BlockRecords.h"
+#include "crypto/Decryptor.h"
+
+class HeaderBuffer;
+
+class BlockReader : public ArchiveSource {
+public:
+  // Finds the marker at the current (start) position or in the search range
+  // after it, reads and checks the Main block, sets the archive flags and
+  // leaves the file at the first block after the Main block.
+  bool Recognize(bool acceptBadMainCrc);
+  // Recognize, or report the archive as unknown and end the process (code 2).
+  bool CheckOrFail(bool acceptBadMainCrc);
+  bool IsMarkerAt(const uint8_t* bytes) const;
+  void AfterOpenHook() {}
+  void SkipToNextBlock();
+
+  // The header's byte count, or 0 when there is no further block, the header
+  // is unusable or the archive is closed.
+  int ReadBlockHeader();
+  int FindBlockOfType(BlockType type);
+  int FindServiceBlock(const char* name);
+
+  bool EntryIsDirectory() const;
+  bool EntryIsVolumeLabel() const;
+  void NormalizeForeignAttributes();
+  void NormalizeEntryName();
+
+  Decryptor headerDecryptor;
+  uint8_t headerSalt[kSaltSize] = {};
+  // The password buffer (kPasswordBufferSize bytes) of the run's settings, or
+  // ownPassword: keys encrypted headers; a password asked for them is stored
+  // into it.
+  char* password;
+  char ownPassword[kPasswordBufferSize] = {};
+  uint8_t markerBytes[kMarkerSize] = {};
+  BlockType currentType = {};
+  BlockPrefix prefix;
+  ArchiveHeader mainHeader;
+  EntryHeader fileEntry;
+  EndHeader endHeader;
+  EntryHeader serviceEntry;
+  int64_t curBlockPos = 0;
+  int64_t nextBlockPos = 0;
+  bool solid = false;
+  bool hasComment = false;
+  bool encryptedHeaders = false;
+  uint32_t markerOffset = 0;
+  bool brokenHeader = false;
+  uint16_t lastHeaderCrc = 0;
+
+protected:
+  // passwordBuffer: kPasswordBufferSize bytes, or null for a buffer of our own.
+  explicit BlockReader(char* passwordBuffer);
+  ~BlockReader();
+  BlockReader(const BlockReader&) = delete;
+  BlockReader& operator=(const BlockReader&) = delete;
+
+private:
+  bool SearchMarker();
+  void ScanForComment();
+  bool PrepareHeaderCipher(HeaderBuffer& header);
+  bool DecodeEntry(HeaderBuffer& header, EntryHeader& entry);
+  void DecodeEntryName(HeaderBuffer& header, EntryHeader& entry);
+  bool CheckEncryptedHeaderCrc();
+  bool AdvanceNextBlock(uint64_t dataSize);
+  void ReportBrokenBlock();
+
+  uint8_t marker[kMarkerSize];
+  int64_t knownLength = 0;  // the archive's length as last asked for
+};
