@@ -276,11 +276,16 @@ TEST(ArchiveWriter, PackThenEncrypt) {
     EntryOptions second = first;
     second.flags = EntryFlags::Solid;
     second.salt = Salt{0x42, 0, 0, 0, 0, 0, 0, 0};
+    EntryOptions folder = DirectoryEntry("d");
+    folder.packer = &packer;  // not called: a folder leaves a solid packer's state alone
     writer.AddEntry(first);
+    writer.AddEntry(folder);
     writer.AddEntry(second);
     writer.Finish();
-    const std::vector<Block> blocks = WalkOne(writer);
-    ASSERT_EQ(blocks.size(), 4u);
+    std::vector<Block> blocks = WalkOne(writer);
+    ASSERT_EQ(blocks.size(), 5u);
+    EXPECT_EQ(blocks[2].header[25], kMethodStored);
+    blocks.erase(blocks.begin() + 2);
 
     EXPECT_EQ(packer.solidCalls, (std::vector<bool>{false, true}));
     ASSERT_EQ(encryptor.versions, (std::vector<uint8_t>{36, 36}));  // the packer's version

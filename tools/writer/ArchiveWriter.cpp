@@ -267,7 +267,10 @@ EntryInfo ArchiveWriter::AddEntry(const EntryOptions& e) {
     CheckOpen();
     EntryInfo info;
     StoredPacker stored;
-    EntryPacker& packer = e.packer ? *e.packer : stored;
+    // A folder has no data for a decoder to see, so it must not move a
+    // solid packer's state either.
+    const bool directory = (e.flags & EntryFlags::Directory) == EntryFlags::Directory;
+    EntryPacker& packer = e.packer && !directory ? *e.packer : stored;
     PackResult packed = packer.Pack(e.data.data(), e.data.size(), (e.flags & EntryFlags::Solid) != 0);
     info.unpVersion = e.unpVersion.value_or(packed.unpVersion);
     info.method = e.method.value_or(packed.method);

@@ -16,7 +16,8 @@
 // entry continues the state (window, distance history, tables, model) that
 // the previous entry packed with the same object left behind. The writer
 // calls Pack once per entry, in archive order, with solid equal to the
-// entry's Solid flag. Stored entries never touch a packer's state.
+// entry's Solid flag. Directory entries are never passed to a packer: they
+// have no data, and a decoder never sees them.
 //
 // Plug-ins: tools/writer/lz/ provides packers for versions 29 and 36, and
 // tools/writer/crypto/ an Encryptor keyed from a password. Both are handed to
