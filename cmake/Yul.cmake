@@ -4,7 +4,8 @@
 #       Product code. SOURCES need no operating system and build in every
 #       configuration; WINDOWS_SOURCES are added only for Windows.
 #   yul_test(name SOURCES ... [DEPS ...] [WINDOWS_ONLY] [NATIVE_ONLY])
-#       A GoogleTest executable; its tests are discovered at ctest time.
+#       A GoogleTest executable; its tests are discovered at ctest time and
+#       run with TZ=UTC. YUL_SOURCE_DIR and YUL_BUILD_DIR are compiled in.
 #   yul_fuzz(name SOURCES ... [DEPS ...])   libFuzzer target (fuzz build only)
 #   yul_bench(name SOURCES ... [DEPS ...])  Google Benchmark program (bench build only)
 
@@ -26,6 +27,9 @@ endif()
 
 add_library(yul_test_flags INTERFACE)
 target_include_directories(yul_test_flags INTERFACE ${YUL_ROOT})
+# Where tests find the sources and the build (Wine maps these paths too).
+target_compile_definitions(yul_test_flags INTERFACE
+  YUL_SOURCE_DIR="${YUL_ROOT}" YUL_BUILD_DIR="${CMAKE_BINARY_DIR}")
 if(YUL_WINDOWS)
   target_link_options(yul_test_flags INTERFACE -static -static-libgcc -static-libstdc++)
   target_compile_definitions(yul_test_flags INTERFACE
@@ -80,7 +84,7 @@ function(yul_test name)
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-    PROPERTIES ENVIRONMENT "TZ=UTC;YUL_BUILD_DIR=${CMAKE_BINARY_DIR};YUL_SOURCE_DIR=${YUL_ROOT}")
+    PROPERTIES ENVIRONMENT TZ=UTC)
 endfunction()
 
 function(yul_fuzz name)
