@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -64,14 +65,16 @@ Bytes RealText(size_t size) {
 
 Bytes RealBinary(size_t size) {
 #ifdef _WIN32
-    const char* build = getenv("YUL_BUILD_DIR");
-    Bytes b = ReadFile(HostPath(std::string(build ? build : ".") +
-                                "/tests/decompress/decompress_tests.exe"));
+    Bytes b = ReadFile(__argv[0]);
 #else
     Bytes b = ReadFile("/proc/self/exe");
 #endif
     if (b.size() > size)
         b.resize(size);
+    if (b.size() < (64 << 10)) {
+        fprintf(stderr, "the test program's own file could not be read\n");
+        abort();
+    }
     return b;
 }
 

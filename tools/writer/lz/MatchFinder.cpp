@@ -12,10 +12,11 @@ namespace lzwriter {
 MatchFinder::MatchFinder()
     : head_(size_t(1) << kHashBits, -1), prev_(kWindowSize, -1), pairs_(65536, -1) {}
 
+// prev_ needs no clearing: a chain starts at a head entered since, and every
+// position on it had its prev_ slot written when it was entered.
 void MatchFinder::Clear() {
     buf_.clear();
     std::fill(head_.begin(), head_.end(), -1);
-    std::fill(prev_.begin(), prev_.end(), -1);
     std::fill(pairs_.begin(), pairs_.end(), -1);
 }
 
