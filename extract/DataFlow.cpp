@@ -1,0 +1,168 @@
+// The data flow of one entry: capped packed reads with volume continuation,
+// packed CRC and decryption; unpacked writes with data CRC; progress.
+#include "extract/DataFlow.h"
+
+#include <string.h>
+
+#include "archive/ArchiveFormat.h"
+#include "archive/BlockRecords.h"
+#include "platform/Crc32.h"
+#include "platform/ErrorState.h"
+#include "platform/Memory.h"
+#include "platform/UiCallbacks.h"
+#include "resources/MessageIds.h"
+
+namespace {
+
+// Split entries of older packing versions carry no CRC of their parts.
+constexpr uint8_t kFirstVersionWithPartCrc = 20;
+constexpr uint32_t kNoPartCrc = 0xFFFFFFFFu;
+// Versions below this have no key derivation in this system.
+constexpr uint8_t kFirstEncryptedVersion = 29;
+
+int32_t RoundUpToCipherBlock(int32_t size) {
+  return (size + kCipherBlockSize - 1) & ~(kCipherBlockSize - 1);
+}
+
+}  // namespace
+
+DataFlow::DataFlow() : memoryRoom(0), memoryPos(nullptr), archiveLength(0) { Reset(); }
+
+void DataFlow::Reset() {
+  memoryOutput = false;
+  packedLeft = 0;
+  progress = true;
+  noOutput = false;
+  skipCrc = false;
+  archive = nullptr;
+  outputFile = nullptr;
+  currentEntry = nullptr;
+  continuesInNext = false;
+  nextVolumeMissing = false;
+  packedRead = 0;
+  unpackedWritten = 0;
+  unpackedCrc = kCrcInitial;
+  packedCrc = kCrcInitial;
+  decryptVersion = 0;
+}
+
+void DataFlow::BindStreams(BlockReader* source, OutputSink* file) {
+  if (source != nullptr)
+    archive = source;
+  if (file != nullptr)
+    outputFile = file;
+}
+
+// Without a key there is nothing to decrypt with: such data passes unchanged
+// and fails its CRC check, as it would with any wrong key.
+void DataFlow::SetupCipher(uint8_t version, const char* password, const uint8_t* salt,
+                           bool useScratch) {
+  const bool keyed = password[0] != '\0' && version >= kFirstEncryptedVersion;
+  decryptVersion = keyed ? version : 0;
+  decryptor.DeriveKeyFromPassword(password, salt, !keyed, useScratch);
+}
+
+void DataFlow::DirectOutputToMemory(uint8_t* buffer, uint32_t size) {
+  memoryOutput = true;
+  memoryPos = buffer;
+  memoryRoom = size;
+}
+
+EntryHeader& DataFlow::FlowingEntry() const {
+  return currentEntry != nullptr ? *currentEntry : archive->fileEntry;
+}
+
+int32_t DataFlow::ReadPacked(uint8_t* buffer, int32_t count) {
+  int32_t total = 0;
+  // One read from each volume: a short read from the file gives a short
+  // count, and only a part that ends inside the request moves on to the next
+  // volume to fill the rest.
+  while (count > 0) {
+    if (archive == nullptr || !archive->SourceIsOpen())
+      return -1;
+    const int32_t n = packedLeft < static_cast<uint64_t>(count) ? static_cast<int32_t>(packedLeft)
+                                                               : count;
+    const int32_t got = n > 0 ? archive->SourceRead(buffer + total, n) : 0;
+    if ((FlowingEntry().flags & EntryFlags::ContinuesInNext) != 0)
+      packedCrc = UpdateCrc32(packedCrc, buffer + total, static_cast<uint32_t>(got));
+    packedRead += static_cast<uint64_t>(got);
+    packedLeft -= static_cast<uint64_t>(got);
+    total += got;
+    count -= got;
+    if (packedLeft != 0 || !continuesInNext)
+      break;
+    if (!SwitchToNextVolume()) {
+      nextVolumeMissing = true;
+      return -1;
+    }
+  }
+  if (archive != nullptr)
+    ReportProgress(archiveLength, static_cast<uint64_t>(archive->curBlockPos) + packedRead);
+  if (decryptVersion != 0 && total > 0)
+    decryptor.DecryptInPlace(buffer, RoundUpToCipherBlock(total));
+  KeepUiAlive();
+  return total;
+}
+
+// The flow's half of a volume switch: the check of the finished part's
+// packed CRC before, and the counters of the new part after.
+bool DataFlow::SwitchToNextVolume() {
+  const BlockType type = archive->currentType;
+  const bool isService = type == BlockType::Service;
+  EntryHeader& entry = isService ? archive->serviceEntry : archive->fileEntry;
+  const bool split = (isService || type == BlockType::File) &&
+                     (entry.flags & EntryFlags::ContinuesInNext) != 0;
+  if (split && entry.unpVersion >= kFirstVersionWithPartCrc && entry.fileCrc != kNoPartCrc &&
+      ~packedCrc != entry.fileCrc)
+    ReportError(archive->SourceName(), LoadText(kTextPackedCrcFailed), entry.name);
+  if (!OpenNextVolume())
+    return false;
+  // The record now holds the header of the part in the new volume.
+  continuesInNext = (entry.flags & EntryFlags::ContinuesInNext) != 0;
+  packedLeft = entry.packSize;
+  archiveLength = static_cast<uint64_t>(archive->SourceLength());
+  packedRead = 0;
+  packedCrc = kCrcInitial;
+  return true;
+}
+
+void DataFlow::WriteUnpacked(const uint8_t* data, int32_t count) {
+  const uint32_t size = count > 0 ? static_cast<uint32_t>(count) : 0;
+  if (memoryOutput) {
+    // A block that does not fit is dropped whole; it is still counted and
+    // fed to the CRC, so the owner's check reports the entry.
+    if (size <= memoryRoom) {
+      memcpy(memoryPos, data, size);
+      memoryPos += size;
+      memoryRoom -= size;
+    }
+  } else if (!noOutput && outputFile != nullptr) {
+    outputFile->SinkWrite(data, size);
+  }
+  unpackedWritten += size;
+  if (!skipCrc)
+    unpackedCrc = UpdateCrc32(unpackedCrc, data, size);
+  KeepUiAlive();
+}
+
+void DataFlow::CopyStored(uint64_t size) {
+  uint8_t* buffer = static_cast<uint8_t*>(AllocMemory(kStoredCopyBufferSize));
+  if (buffer == nullptr)
+    gErrorState.FailOutOfMemory();
+  // Read to the end of the entry even once size bytes are out, so that the
+  // archive is left at the block after it.
+  for (;;) {
+    const int32_t n = ReadPacked(buffer, kStoredCopyBufferSize);
+    if (n <= 0)
+      break;
+    const uint64_t w = static_cast<uint64_t>(n) < size ? static_cast<uint64_t>(n) : size;
+    WriteUnpacked(buffer, static_cast<int32_t>(w));
+    size -= w;
+  }
+  FreeMemory(buffer);
+}
+
+void DataFlow::ReportProgress(uint64_t volumeLength, uint64_t position) {
+  if (progress && archive != nullptr)
+    ShowProgress(volumeLength, position, archive->fileEntry.unpSize, unpackedWritten);
+}
