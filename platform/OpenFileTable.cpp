@@ -1,11 +1,12 @@
 // The open-file table and the fatal exit's sweep over it.
 #include "platform/OpenFileTable.h"
 
-#include <stddef.h>
+#include "platform/DiskFile.h"
 
 DiskFile* gOpenFiles[kOpenFileSlots];
 
 void RegisterOpenFile(DiskFile* file) {
+  if (!file->IsOpen()) return;
   for (DiskFile*& slot : gOpenFiles) {
     if (slot == nullptr) {
       slot = file;
@@ -23,4 +24,16 @@ void UnregisterOpenFile(DiskFile* file) {
   }
 }
 
-void CloseAllFiles() {}
+// With reports off, a close or delete that fails here cannot start the
+// fatal path a second time.
+void CloseAllFiles() {
+  for (DiskFile* file : gOpenFiles) {
+    if (file == nullptr) continue;
+    file->reportErrors = false;
+    if (file->newFile) {
+      file->CloseAndDelete();
+    } else {
+      file->Close();
+    }
+  }
+}
