@@ -215,7 +215,7 @@ bool BlockReader::PrepareHeaderCipher(HeaderBuffer& header) {
   }
   password[kPasswordBufferSize - 1] = 0;
   headerDecryptor.DeriveKeyFromPassword(password, headerSalt, false,
-                                        mainHeader.encryptVersion >= kMaxEncryptVersion);
+                                        mainHeader.encryptVersion >= kKdfStandardShaVersion);
   header.cipher = &headerDecryptor;
   return true;
 }
