@@ -15,7 +15,7 @@
 #include "decompress/LzFormat.h"
 
 struct DecodeTable {
-    static constexpr int32_t kFastBits = 10;
+    static constexpr int32_t kFastBits = 11;
     static constexpr int32_t kMaxCount = kMainSymbols;
 
     // Builds the table from count code lengths (taken modulo 16).

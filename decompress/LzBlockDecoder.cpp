@@ -136,10 +136,49 @@ bool LzDecoder::ReadEndOfBlock() {
     return false;
 }
 
+namespace {
+
+// The bits at the cursor, left-aligned in 64 bits, of which `count` are
+// valid; a refill makes at least 56 valid, enough for any one symbol group
+// (a slot-coded match takes at most 15 + 5 + 15 + 14 bits before its low
+// distance symbol of up to 15).
+struct BitsAhead {
+    uint64_t bits = 0;
+    uint32_t count = 0;
+    const uint8_t* in;
+    uint32_t cursor;
+
+    void Ensure(uint32_t n) {
+        if (count < n) {
+            bits = BitReader::PeekWide(in, cursor);
+            count = 56;
+        }
+    }
+    void Consume(uint32_t n) {
+        bits <<= n;
+        count -= n;
+        cursor += n;
+    }
+    uint32_t Take(uint32_t n) {
+        uint32_t v = TopBits(bits, n);
+        Consume(n);
+        return v;
+    }
+    uint32_t Decode(const DecodeTable& table) {
+        uint32_t length;
+        uint32_t symbol = table.Decode(uint32_t(bits >> 48), &length);
+        Consume(length);
+        return symbol;
+    }
+};
+
+}  // namespace
+
 LzDecoder::StepResult LzDecoder::DecodeLzSymbols() {
-    const uint8_t* in = bitReader.buffer;
     uint8_t* win = window;
-    uint32_t cursor = uint32_t(bitReader.bytePos) * 8 + uint32_t(bitReader.bitPos);
+    BitsAhead ahead;
+    ahead.in = bitReader.buffer;
+    ahead.cursor = uint32_t(bitReader.bytePos) * 8 + uint32_t(bitReader.bitPos);
     uint32_t pos = windowPos;
     const uint32_t start = pos;
     // Bytes that may be produced before the flush test would fire.
@@ -147,44 +186,31 @@ LzDecoder::StepResult LzDecoder::DecodeLzSymbols() {
     const int32_t budget = int32_t(room) - int32_t(kFlushMargin);
 
     for (;;) {
-        uint32_t length;
-        uint32_t symbol = mainTable.Decode(uint32_t(BitReader::PeekWide(in, cursor) >> 48), &length);
-        cursor += length;
+        ahead.Ensure(kMaxCodeLength);
+        uint32_t symbol = ahead.Decode(mainTable);
 
         if (symbol < 256) {
             win[pos] = uint8_t(symbol);
             pos = (pos + 1) & kWindowMask;
         } else if (symbol >= kSymbolLongMatch) {
+            ahead.Ensure(49);
             uint32_t slot = symbol - kSymbolLongMatch;
-            uint32_t matchLength = gLengthBases[slot] + 3u;
-            uint64_t bits = BitReader::PeekWide(in, cursor);
-            uint32_t n = gLengthBits[slot];
-            matchLength += TopBits(bits, n);
-            cursor += n;
-
-            uint32_t codeLength;
-            uint32_t distSlot =
-                distanceTable.Decode(uint32_t(BitReader::PeekWide(in, cursor) >> 48), &codeLength);
-            cursor += codeLength;
+            uint32_t matchLength = gLengthBases[slot] + 3u + ahead.Take(gLengthBits[slot]);
+            uint32_t distSlot = ahead.Decode(distanceTable);
             uint32_t distance = gDistanceBases[distSlot] + 1;
             uint32_t extra = gDistanceBits[distSlot];
             if (extra > 0) {
-                bits = BitReader::PeekWide(in, cursor);
                 if (distSlot < kLowDistanceFirstSlot) {
-                    distance += TopBits(bits, extra);
-                    cursor += extra;
+                    distance += ahead.Take(extra);
                 } else {
-                    if (extra > 4) {
-                        distance += TopBits(bits, extra - 4) << 4;
-                        cursor += extra - 4;
-                    }
+                    if (extra > 4)
+                        distance += ahead.Take(extra - 4) << 4;
                     if (lowDistanceRepeat > 0) {
                         lowDistanceRepeat--;
                         distance += uint32_t(previousLowDistance);
                     } else {
-                        uint32_t low = lowDistanceTable.Decode(
-                            uint32_t(BitReader::PeekWide(in, cursor) >> 48), &codeLength);
-                        cursor += codeLength;
+                        ahead.Ensure(kMaxCodeLength);
+                        uint32_t low = ahead.Decode(lowDistanceTable);
                         if (low == kLowDistanceRepeatSymbol) {
                             lowDistanceRepeat = kLowDistanceRepeatCount;
                             distance += uint32_t(previousLowDistance);
@@ -208,11 +234,10 @@ LzDecoder::StepResult LzDecoder::DecodeLzSymbols() {
             lastLength = matchLength;
             pos = CopyInWindow(win, pos, matchLength, distance);
         } else if (symbol >= kSymbolShortDistance) {
+            ahead.Ensure(8);
             uint32_t slot = symbol - kSymbolShortDistance;
-            uint32_t n = gShortDistanceBits[slot];
             uint32_t distance =
-                gShortDistanceBases[slot] + 1u + TopBits(BitReader::PeekWide(in, cursor), n);
-            cursor += n;
+                gShortDistanceBases[slot] + 1u + ahead.Take(gShortDistanceBits[slot]);
             oldDistances[3] = oldDistances[2];
             oldDistances[2] = oldDistances[1];
             oldDistances[1] = oldDistances[0];
@@ -221,19 +246,14 @@ LzDecoder::StepResult LzDecoder::DecodeLzSymbols() {
             lastLength = 2;
             pos = CopyInWindow(win, pos, 2, distance);
         } else if (symbol >= kSymbolRecentDistance) {
+            ahead.Ensure(kMaxCodeLength + 5);
             uint32_t k = symbol - kSymbolRecentDistance;
             uint32_t distance = oldDistances[k];
             for (; k > 0; k--)
                 oldDistances[k] = oldDistances[k - 1];
             oldDistances[0] = distance;
-            uint32_t codeLength;
-            uint32_t slot = repeatLengthTable.Decode(
-                uint32_t(BitReader::PeekWide(in, cursor) >> 48), &codeLength);
-            cursor += codeLength;
-            uint32_t n = gLengthBits[slot];
-            uint32_t matchLength =
-                gLengthBases[slot] + 2u + TopBits(BitReader::PeekWide(in, cursor), n);
-            cursor += n;
+            uint32_t slot = ahead.Decode(repeatLengthTable);
+            uint32_t matchLength = gLengthBases[slot] + 2u + ahead.Take(gLengthBits[slot]);
             lastDistance = distance;
             lastLength = matchLength;
             pos = CopyInWindow(win, pos, matchLength, distance);
@@ -243,20 +263,20 @@ LzDecoder::StepResult LzDecoder::DecodeLzSymbols() {
         } else {
             // End of block or filter record: read through the bit reader.
             windowPos = pos;
-            bitReader.bytePos = int32_t(cursor >> 3);
-            bitReader.bitPos = int32_t(cursor & 7);
+            bitReader.bytePos = int32_t(ahead.cursor >> 3);
+            bitReader.bitPos = int32_t(ahead.cursor & 7);
             bool goOn = symbol == kSymbolEndOfBlock ? ReadEndOfBlock() : ReadLzFilterRecord();
             return goOn ? StepResult::kGoOn : StepResult::kStop;
         }
 
-        if (int32_t(cursor >> 3) > inputBorder)
+        if (int32_t(ahead.cursor >> 3) > inputBorder)
             break;
         if (int32_t((pos - start) & kWindowMask) > budget)
             break;
     }
     windowPos = pos;
-    bitReader.bytePos = int32_t(cursor >> 3);
-    bitReader.bitPos = int32_t(cursor & 7);
+    bitReader.bytePos = int32_t(ahead.cursor >> 3);
+    bitReader.bitPos = int32_t(ahead.cursor & 7);
     return StepResult::kGoOn;
 }
 

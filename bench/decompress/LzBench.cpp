@@ -69,6 +69,11 @@ void AppendBinaries(Bytes& out, const fs::path& buildRoot) {
     for (fs::recursive_directory_iterator it(buildRoot, ec), end; it != end; it.increment(ec)) {
         if (ec)
             break;
+        const std::string name = it->path().filename().string();
+        if (it->is_directory(ec) && (name == "wine" || name == "CMakeFiles" || name == "googletest")) {
+            it.disable_recursion_pending();  // not the project's programs
+            continue;
+        }
         if (!it->is_regular_file(ec) || it->file_size(ec) < (64 << 10))
             continue;
         char magic[4] = {};

@@ -1,3 +1,6 @@
+// Directory reading of 32-bit builds needs 64-bit file offsets and inodes.
+#define _FILE_OFFSET_BITS 64
+
 #include "TestData.h"
 
 #include <dirent.h>
@@ -45,8 +48,10 @@ Bytes RealText(size_t size) {
         Bytes b = ReadFile(n);
         all.insert(all.end(), b.begin(), b.end());
     }
-    if (all.empty())
-        all = {'t', 'e', 'x', 't', '\n'};
+    if (all.size() < (64 << 10)) {
+        fprintf(stderr, "the machine's licence texts could not be read\n");
+        abort();
+    }
     // Longer than the texts: later rounds change one word in every line, so
     // the copies are near but not exact.
     Bytes out;
