@@ -31,7 +31,6 @@ class DiskFileTest : public Win32TestFolder {
     ResetScriptedUi();
     InitProcessState();
     gWriteRetryBoxHook = nullptr;
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
   }
 };
 

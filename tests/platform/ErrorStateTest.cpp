@@ -21,7 +21,6 @@ class ErrorStateTest : public ::testing::Test {
   void SetUp() override {
     ResetScriptedUi();
     gErrorState = ErrorState{};
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
   }
 };
 

@@ -89,7 +89,6 @@ void LimitHeap() {
 #endif
 
 TEST(GrowableArray, UnrepresentableSizesEndAsOutOfMemory) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   const auto outOfMemory = ::testing::ExitedWithCode(kExitNoMemory);
   // A size of 2^31 or more read as a signed count.
   EXPECT_EXIT({ ByteBuffer b; b.Grow(-1); }, outOfMemory, "");
