@@ -44,6 +44,12 @@ TEST_P(NameForms, DecodeIntoBothNames) {
   EXPECT_EQ(archive->currentType, BlockType::End) << c.what;
 }
 
+#ifdef _WIN32
+const char kCafeOem[] = "caf\x82";
+#else
+const char kCafeOem[] = "caf\xe9";
+#endif
+
 std::vector<uint8_t> Repeated(size_t count, uint8_t byte) { return std::vector<uint8_t>(count, byte); }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -54,6 +60,10 @@ INSTANTIATE_TEST_SUITE_P(
         // default character.
         NameCase{"UTF-8 gives both names", FileEntry(u"\u0434a/b.txt", Bytes("data"), NameForm::Utf8),
                  "?a\\b.txt", u"\u0434a\\b.txt", true},
+        // e-acute: 0xE9 in the ANSI code page (1252 under Wine, 8859-1
+        // natively), then 0x82 in OEM code page 437 under Wine.
+        NameCase{"UTF-8 narrow name goes through ANSI to OEM",
+                 FileEntry(u"caf\u00e9", Bytes("data"), NameForm::Utf8), kCafeOem, u"caf\u00e9", true},
         NameCase{"compressed keeps the narrow name as stored",
                  FileEntry(u"\u0434\u0432\u0430/c.txt", Bytes("data"), NameForm::Compressed),
                  "___\\c.txt", u"\u0434\u0432\u0430\\c.txt", true},
