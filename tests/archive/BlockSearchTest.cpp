@@ -1,5 +1,7 @@
 // The block searches, and what the reader does when an encrypted header
 // cannot be read: the password refused, or a header that fails its check.
+#include <new>
+
 #include "tests/archive/ArchiveTestSupport.h"
 
 namespace {
@@ -99,6 +101,21 @@ TEST_F(ArchiveTest, FailedEncryptedHeaderClosesTheArchiveAndRecognizeFails) {
   const size_t lines = Lines().size();
   EXPECT_EQ(archive.ReadBlockHeader(), 0);
   EXPECT_EQ(Lines().size(), lines);
+}
+
+// A password asked for encrypted headers of a reader without settings stays
+// in the reader's own buffer, which is wiped when the reader goes away.
+TEST_F(ArchiveTest, OwnPasswordIsWipedWithTheReader) {
+  alignas(MemoryArchive) unsigned char storage[sizeof(MemoryArchive)];
+  auto* archive = new (storage) MemoryArchive(FlaggedEncrypted());
+  Ui().passwordAnswers.push_back(std::string("secret"));
+  EXPECT_FALSE(archive->Recognize(false));
+  ASSERT_EQ(archive->password, archive->ownPassword);
+  ASSERT_STREQ(archive->ownPassword, "secret");
+  const size_t offset = reinterpret_cast<unsigned char*>(archive->ownPassword) - storage;
+  archive->~MemoryArchive();
+  EXPECT_EQ(std::vector<unsigned char>(storage + offset, storage + offset + kPasswordBufferSize),
+            std::vector<unsigned char>(kPasswordBufferSize, 0));
 }
 
 TEST_F(ArchiveTest, CheckOrFailEndsTheProcessForAnUnknownFile) {
