@@ -564,6 +564,12 @@ std::vector<uint8_t> LzEncoder::Encode(const uint8_t* data, size_t size, bool so
         for (; inserted < to; inserted++)
             s.finder.Insert(inserted);
     };
+    // A literal taken for a better match one byte on: that match is kept,
+    // since a literal changes neither the history nor the chains it saw.
+    struct {
+        bool valid;
+        Candidate candidate;
+    } lookahead{false, Candidate()};
     size_t pos = start;
     while (pos < stop) {
         if (pos - blockStart >= options_.blockBytes) {
@@ -572,13 +578,21 @@ std::vector<uint8_t> LzEncoder::Encode(const uint8_t* data, size_t size, bool so
             withTables = true;
             blockStart = pos;
         }
-        Candidate best = pos - start < options_.firstMatchAt ? Candidate() : s.BestAt(pos, stop);
+        Candidate best;
+        if (lookahead.valid) {
+            best = lookahead.candidate;  // found at this position one step ago
+        } else if (pos - start >= options_.firstMatchAt) {
+            best = s.BestAt(pos, stop);
+        }
+        lookahead.valid = false;
         insertUpTo(pos + 1);
         if (best.token.length != 0 && options_.lazy && best.token.length < options_.niceLength &&
             pos + 1 < stop && pos + 1 - start >= options_.firstMatchAt) {
             Candidate next = s.BestAt(pos + 1, stop);
-            if (next.score > best.score + s.literalBits)
+            if (next.score > best.score + s.literalBits) {
                 best = Candidate();
+                lookahead = {true, next};
+            }
         }
         Token t = best.token;
         if (t.length == 0) {

@@ -4,10 +4,31 @@
 #include "tools/writer/lz/MatchFinder.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "decompress/LzFormat.h"
 
 namespace lzwriter {
+
+namespace {
+
+// How many leading bytes of a and b agree, up to limit; eight at a time.
+uint32_t CommonPrefix(const uint8_t* a, const uint8_t* b, uint32_t limit) {
+    uint32_t n = 0;
+    while (n + 8 <= limit) {
+        uint64_t x, y;
+        std::memcpy(&x, a + n, 8);
+        std::memcpy(&y, b + n, 8);
+        if (x != y)
+            return n + uint32_t(__builtin_ctzll(x ^ y) >> 3);
+        n += 8;
+    }
+    while (n < limit && a[n] == b[n])
+        n++;
+    return n;
+}
+
+}  // namespace
 
 MatchFinder::MatchFinder()
     : head_(size_t(1) << kHashBits, -1), prev_(kWindowSize, -1), pairs_(65536, -1) {}
@@ -55,11 +76,7 @@ uint32_t MatchFinder::MatchLength(size_t pos, uint32_t distance, uint32_t maxLen
         return 0;
     const uint8_t* a = buf_.data() + pos;
     const uint8_t* b = a - distance;
-    uint32_t limit = uint32_t(std::min<size_t>(maxLength, buf_.size() - pos));
-    uint32_t n = 0;
-    while (n < limit && a[n] == b[n])
-        n++;
-    return n;
+    return CommonPrefix(a, b, uint32_t(std::min<size_t>(maxLength, buf_.size() - pos)));
 }
 
 uint32_t MatchFinder::FindLongest(size_t pos, uint32_t maxLength, uint32_t maxDistance,
@@ -72,15 +89,20 @@ uint32_t MatchFinder::FindLongest(size_t pos, uint32_t maxLength, uint32_t maxDi
     uint32_t best = 0;
     int64_t cand = head_[Hash3(cur)];
     int64_t last = int64_t(pos);
+    // Once a match is good, fewer further candidates are worth trying.
+    constexpr uint32_t kGoodLength = 32;
+    bool shortened = false;
     for (int tries = 0; cand >= 0 && cand < last && tries < chainLength; tries++) {
+        if (!shortened && best >= kGoodLength) {
+            chainLength = tries + (chainLength - tries) / 4;
+            shortened = true;
+        }
         uint64_t d = pos - size_t(cand);
         if (d > maxDistance)
             break;
         const uint8_t* c = buf_.data() + cand;
         if (c[best] == cur[best] && c[0] == cur[0]) {
-            uint32_t n = 0;
-            while (n < limit && c[n] == cur[n])
-                n++;
+            uint32_t n = CommonPrefix(c, cur, limit);
             if (n > best) {
                 best = n;
                 *distance = uint32_t(d);
