@@ -68,7 +68,7 @@ void ApplySwitch(const char* token) {
       if (Upper(token[2]) == 'L' && token[3] == '\0') gStartedElevated = true;
       break;
     case 'P':
-      CopyTail(gPassword, token + 2, kPasswordSize - 1);
+      CopyTail(gPassword, token + 2, kPasswordFieldSize - 1);
       break;
     case 'S':
       ApplySilentSwitch(token);

@@ -12,7 +12,7 @@
 
 enum CancelState { kCancelNone = 0, kCancelRequested = 1, kCancelDialogEnded = 2 };
 
-constexpr int kPasswordSize = 128;   // at most 127 characters and the terminator
+constexpr int kPasswordFieldSize = 128;   // at most 127 characters and the terminator
 constexpr int kPathSize = 1024;      // names and paths: at most 1023 characters
 
 class HtmlViewer;
@@ -23,8 +23,8 @@ extern bool gSilentFromCommandLine;
 extern bool gTempMode;
 extern int gOverwriteAll;
 extern int gSkipAll;
-extern char gPassword[kPasswordSize];
-extern char gTypedPassword[kPasswordSize];
+extern char gPassword[kPasswordFieldSize];
+extern char gTypedPassword[kPasswordFieldSize];
 extern char gCommandLineDestination[kPathSize];
 extern char gSetupParameters[kPathSize];
 extern bool gStartedElevated;

@@ -7,6 +7,9 @@
 
 #include "frontend/CommandLine.h"
 #include "frontend/FrontendState.h"
+#include "frontend/HtmlViewer.h"
+#include "frontend/MessageCatalog.h"
+#include "frontend/SetupScript.h"
 #include "frontend/StartDialog.h"
 #include "frontend/UiModules.h"
 #include "platform/ErrorState.h"
@@ -52,6 +55,7 @@ void WaitForElevatedCopy() {
 
 void ShutDown() {
   WaitForElevatedCopy();
+  if (gTempMode) RemoveTempFolder();
   SecureZero(gTypedPassword, sizeof gTypedPassword);
   SecureZero(gPassword, sizeof gPassword);
   if (gScriptLength > 0) FreeMemory(gScriptText);
@@ -65,8 +69,15 @@ void ShutDown() {
 // The dialog and the objects that live exactly as long as it does.
 void RunMainDialog() {
   UiModules modules;
-  DialogBoxParamA(gModuleInstance, "STARTDLG", nullptr, StartDialogProc, 0);
+  gMessageCatalog.Load(gModulePath);
+  HtmlViewer startViewer;
+  HtmlViewer licenseViewer;
+  gStartViewer = &startViewer;
+  gLicenseViewer = &licenseViewer;
+  DialogBoxParamA(gModuleInstance, kStartDialog, nullptr, StartDialogProc, 0);
   gMainWindow = nullptr;
+  gLicenseViewer = nullptr;
+  gStartViewer = nullptr;
 }
 
 }  // namespace

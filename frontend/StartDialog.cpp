@@ -1,13 +1,81 @@
-// STARTDLG's procedure. For now it opens the dialog with its icon and
-// picture and honours Cancel; the installation run behind Install follows.
+// STARTDLG's procedure: its initialisation, which reads the setup script
+// from the archive comment and prepares the dialog (start text, licence,
+// silent modes), and its commands. Install runs the installation
+// synchronously (InstallRun.cpp); the long work below it pumps messages, so
+// this procedure is re-entered while it runs and Cancel stays usable.
 #include "frontend/StartDialog.h"
 
+#include "frontend/ArchivePasses.h"
+#include "frontend/DialogSupport.h"
+#include "frontend/FolderBrowser.h"
 #include "frontend/FrontendState.h"
+#include "frontend/HtmlViewer.h"
+#include "frontend/InstallRun.h"
+#include "frontend/Log.h"
+#include "frontend/Prompts.h"
+#include "frontend/SetupScript.h"
+#include "platform/Memory.h"
+#include "platform/Text.h"
+#include "platform/UiCallbacks.h"
+#include "resources/MessageIds.h"
 #include "resources/ResourceIds.h"
 
 namespace {
 
-void InitDialog(HWND dialog) {
+constexpr int kStartTextFirst = kTextStart1;
+constexpr int kStartTextLast = kTextStart6;
+constexpr size_t kStartTextSize = 2048;  // six texts of at most 255 characters and their blanks
+
+void FillDestinationBox(HWND dialog) {
+  char folder[kPathSize] = {};
+  if (gCommandLineDestination[0] != '\0') {
+    CopyStringTruncated(folder, gCommandLineDestination, sizeof folder);
+  } else if (GetCurrentDirectoryA(sizeof folder, folder) >= sizeof folder) {
+    folder[0] = '\0';
+  }
+  HWND box = GetDlgItem(dialog, kIdStartDestination);
+  SetWindowTextA(box, folder);
+  EnableFolderAutoComplete(box);
+}
+
+void ShowStartText(HWND dialog, const char* text) {
+  if (gStartViewer != nullptr) {
+    gStartViewer->ShowText(gResourceInstance, GetDlgItem(dialog, kIdStartLog), text);
+  }
+}
+
+void ShowDefaultStartText(HWND dialog) {
+  char text[kStartTextSize];
+  size_t length = 0;
+  for (int id = kStartTextFirst; id <= kStartTextLast; id++) {
+    length += FormatString(text + length, sizeof text - length, " %s", LoadText(id));
+  }
+  ShowStartText(dialog, text);
+}
+
+void ShowCollectedText(HWND dialog) {
+  if (gCollectedText == nullptr) return;
+  if (gSilentMode == 0) ShowStartText(dialog, gCollectedText);
+  FreeMemory(gCollectedText);
+  gCollectedText = nullptr;
+}
+
+// The script's phases before Install; false when the licence was declined,
+// which ends the dialog.
+bool RunPreparingPhases(HWND dialog) {
+  RunScript(dialog, gScriptText, PhaseStartTexts);
+  ShowCollectedText(dialog);
+  if (gSilentMode != 1 &&
+      DialogBoxParamA(gResourceInstance, kLicenseDialog, nullptr, LicenseDialogProc, 0) != 1) {
+    gCancelState = kCancelRequested;
+    EndDialog(dialog, 1);
+    return false;
+  }
+  RunScript(dialog, gScriptText, PhaseTempFolder);
+  return true;
+}
+
+void InitStartDialog(HWND dialog) {
   gMainWindow = dialog;
   gMessageBoxOwner = dialog;
   if (gDialogIcon != nullptr) {
@@ -17,22 +85,70 @@ void InitDialog(HWND dialog) {
     SendDlgItemMessageA(dialog, kIdStartBitmap, STM_SETIMAGE, IMAGE_BITMAP,
                         reinterpret_cast<LPARAM>(gDialogBitmap));
   }
+  ReplaceLogControl(dialog);
+  FillDestinationBox(dialog);
+  gLogStarted = false;
+  ReadArchiveComment(gModulePath, &gScriptText, &gScriptLength);
+  if (gScriptLength > 0) RunScript(dialog, gScriptText, PhaseInit);
+  if (!gLogStarted && gSilentMode == 0) ShowDefaultStartText(dialog);
+  if (gScriptLength > 0 && !RunPreparingPhases(dialog)) return;
+  if (gSilentMode == 2) EnableDialogItem(dialog, kIdStartDestination, false);
+  if (gTempMode) {
+    EnableDialogItem(dialog, kIdStartBrowse, false);
+    EnableDialogItem(dialog, kIdStartDestination, false);
+  }
+  if (gSilentMode != 0 && gCancelState == kCancelNone) {
+    // Silent mode 1 installs before the dialog is ever shown; the others
+    // once it is.
+    if (gSilentMode == 1) {
+      SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    } else {
+      PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    }
+  }
+}
+
+// While the installation runs with error lines logged, Cancel only
+// requests a stop, so the log stays readable; otherwise it ends the dialog
+// (a run still on the stack stops at its next check).
+void OnCancel(HWND dialog) {
+  if (gBusy && gLogErrorCount > 0) {
+    gCancelState = kCancelRequested;
+    return;
+  }
+  gCancelState = kCancelDialogEnded;
+  EndDialog(dialog, 0);
+}
+
+void OnBrowse(HWND dialog) {
+  char folder[kPathSize];
+  if (BrowseForFolder(dialog, LoadText(kTextSelectFolder), folder)) {
+    SetDlgItemTextA(dialog, kIdStartDestination, folder);
+  }
 }
 
 }  // namespace
 
 INT_PTR CALLBACK StartDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  PreprocessDialogMessage(dialog, message, kStartDialog);
   switch (message) {
     case WM_INITDIALOG:
-      InitDialog(dialog);
+      InitStartDialog(dialog);
       return TRUE;
     case WM_COMMAND:
-      if (LOWORD(wParam) == IDCANCEL) {
-        gCancelState = kCancelDialogEnded;
-        EndDialog(dialog, 0);
-        return TRUE;
+      switch (LOWORD(wParam)) {
+        case IDOK:
+          RunInstallation(dialog);
+          return TRUE;
+        case IDCANCEL:
+          OnCancel(dialog);
+          return TRUE;
+        case kIdStartBrowse:
+          OnBrowse(dialog);
+          return TRUE;
+        default:
+          return FALSE;
       }
-      return FALSE;
     default:
       return FALSE;
   }

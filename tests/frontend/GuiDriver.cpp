@@ -1,36 +1,62 @@
 // Drives the module's windows from outside, as a user would, for the GUI
-// tests: a script of one command per line starts the module, waits for its
-// windows by caption, types into controls, presses buttons, asks the shell
-// wrapper (gui-run.sh) for screenshots, and checks the exit code.
+// tests: a script of one command per line prepares sample files, builds
+// self-extracting files with the project's writer, starts them, waits for
+// their windows by caption, types into controls, presses buttons, asks the
+// shell wrapper (gui-run.sh) for screenshots, and checks the exit code and
+// the files extracted.
 //
-//   GuiDriver <module.exe> <script> <shot-dir>
+//   GuiDriver <module.exe> <script> <shot-dir> [NAME=value...]
 //
-// Commands:
-//   start <arguments...>           start the module with these arguments
+// Every ${NAME} in a script line is replaced by its value first (MODULE is
+// always defined). Commands:
+//   use <exe>                      the program `start` runs (default: the module)
+//   start <arguments...>           start it with these arguments
 //   wait-window <caption>          wait until a visible top-level window has it
+//   wait-gone <caption>            wait until no visible window has it
+//   forbid-window <caption>        fail expect-exit if such a window shows meanwhile
 //   set-text <control id> <text>   WM_SETTEXT on a control of that window
 //   click <control id>             press a button of that window
+//   expect-text <control id> <text>  the control's text (65535: a message box's text)
+//   expect-log <text>              the main dialog's log holds the text
+//   expect-enabled <control id> <0|1>
+//   expect-running                 the started program has not ended
 //   shot <name>                    screenshot (taken by the wrapper) as <name>.png
 //   sleep <milliseconds>
-//   expect-exit <code>             wait for the module to end with this code
+//   expect-exit <code>             wait for the program to end with this code
+//   run <program> <arguments...>   run a helper program, which must exit with 0
+//   make-file <path> <size> [seed] a file of size pseudo-random bytes
+//   make-text <path> <text>        a file holding the text
+//   make-dir <path>                a folder (and the folders above it)
+//   remove-tree <path>             delete a file or folder with all it holds
+//   wait-file <path>               wait until the file exists
+//   expect-file <path> <size> [seed]  the file holds exactly those bytes
+//   expect-text-file <path> <text>
+//   expect-missing <path>
+//   expect-same-tree <folder> <folder>  equal names, sizes and bytes, recursively
+//   corrupt <file> <text>          flip a bit in the one place the text occurs
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
-constexpr DWORD kWaitLimitMs = 30000;
-constexpr DWORD kPollMs = 50;
+constexpr DWORD kWaitLimitMs = 60000;
+constexpr DWORD kPollMs = 20;
+constexpr int kMessageBoxTextId = 0xFFFF;
 
 struct Driver {
-  std::string module;
+  std::string program;
   std::string shotDir;
+  std::map<std::string, std::string> variables;
   PROCESS_INFORMATION process{};
   HWND window = nullptr;
+  std::string forbidden;
 };
 
 bool Fail(const std::string& why) {
@@ -39,21 +65,42 @@ bool Fail(const std::string& why) {
   return false;
 }
 
-bool Start(Driver& d, const std::string& arguments) {
-  std::string commandLine = "\"" + d.module + "\" " + arguments;
-  STARTUPINFOA startup{};
-  startup.cb = sizeof startup;
-  if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &startup, &d.process)) {
-    return Fail("cannot start " + d.module);
+std::string Expand(const Driver& d, const std::string& line) {
+  std::string out;
+  for (size_t i = 0; i < line.size(); i++) {
+    size_t end;
+    if (line.compare(i, 2, "${") == 0 && (end = line.find('}', i)) != std::string::npos) {
+      auto it = d.variables.find(line.substr(i + 2, end - i - 2));
+      if (it != d.variables.end()) {
+        out += it->second;
+        i = end;
+        continue;
+      }
+    }
+    out += line[i];
   }
-  return true;
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// Windows of the program under test
+// ---------------------------------------------------------------------------
+
+HWND FindVisible(const std::string& caption) {
+  HWND found = nullptr;
+  while ((found = FindWindowExA(nullptr, found, nullptr, caption.c_str())) != nullptr) {
+    if (IsWindowVisible(found)) return found;
+  }
+  return nullptr;
+}
+
+bool Ended(Driver& d) {
+  return d.process.hProcess != nullptr && WaitForSingleObject(d.process.hProcess, 0) == WAIT_OBJECT_0;
 }
 
 bool WaitWindow(Driver& d, const std::string& caption) {
   for (DWORD waited = 0; waited < kWaitLimitMs; waited += kPollMs) {
-    HWND found = FindWindowA(nullptr, caption.c_str());
-    if (found != nullptr && IsWindowVisible(found)) {
+    if (HWND found = FindVisible(caption)) {
       d.window = found;
       return true;
     }
@@ -62,11 +109,30 @@ bool WaitWindow(Driver& d, const std::string& caption) {
   return Fail("no window \"" + caption + "\"");
 }
 
-HWND Control(Driver& d, int id) { return GetDlgItem(d.window, id); }
+bool WaitGone(const std::string& caption) {
+  for (DWORD waited = 0; waited < kWaitLimitMs; waited += kPollMs) {
+    if (FindVisible(caption) == nullptr) return true;
+    Sleep(kPollMs);
+  }
+  return Fail("window \"" + caption + "\" stays");
+}
+
+std::string ControlText(HWND control) {
+  std::vector<char> text(65536);
+  SendMessageA(control, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+  return text.data();
+}
+
+bool WithControl(Driver& d, int id, HWND* control) {
+  if (d.window == nullptr) return Fail("no window");
+  *control = GetDlgItem(d.window, id);
+  if (*control == nullptr) return Fail("no control " + std::to_string(id));
+  return true;
+}
 
 bool SetText(Driver& d, int id, const std::string& text) {
-  HWND control = Control(d, id);
-  if (control == nullptr) return Fail("no control " + std::to_string(id));
+  HWND control;
+  if (!WithControl(d, id, &control)) return false;
   SendMessageA(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
   return true;
 }
@@ -74,7 +140,47 @@ bool SetText(Driver& d, int id, const std::string& text) {
 bool Click(Driver& d, int id) {
   if (d.window == nullptr) return Fail("no window to click in");
   PostMessageA(d.window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
-               reinterpret_cast<LPARAM>(Control(d, id)));
+               reinterpret_cast<LPARAM>(GetDlgItem(d.window, id)));
+  return true;
+}
+
+// Message boxes take "\n" in the script for their line break.
+std::string Unescape(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); i++) {
+    if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'n') {
+      out += '\n';
+      i++;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+bool ExpectText(Driver& d, int id, const std::string& expected) {
+  HWND control;
+  if (!WithControl(d, id, &control)) return false;
+  std::string text = ControlText(control);
+  if (text != Unescape(expected)) return Fail("control " + std::to_string(id) + " reads \"" + text + "\"");
+  return true;
+}
+
+bool ExpectLog(Driver& d, const std::string& expected) {
+  const int kLogId = 103;
+  HWND control;
+  if (!WithControl(d, kLogId, &control)) return false;
+  std::string text = ControlText(control);
+  if (text.find(expected) == std::string::npos) return Fail("the log lacks \"" + expected + "\":\n" + text);
+  return true;
+}
+
+bool ExpectEnabled(Driver& d, int id, bool enabled) {
+  HWND control;
+  if (!WithControl(d, id, &control)) return false;
+  if ((IsWindowEnabled(control) != FALSE) != enabled) {
+    return Fail("control " + std::to_string(id) + (enabled ? " is disabled" : " is enabled"));
+  }
   return true;
 }
 
@@ -91,20 +197,242 @@ bool Shot(Driver& d, const std::string& name) {
   return Fail("screenshot " + name + " not taken");
 }
 
-bool ExpectExit(Driver& d, DWORD expected) {
-  if (WaitForSingleObject(d.process.hProcess, kWaitLimitMs) != WAIT_OBJECT_0) {
-    TerminateProcess(d.process.hProcess, 1);
-    return Fail("module did not end");
+// ---------------------------------------------------------------------------
+// Processes
+// ---------------------------------------------------------------------------
+
+bool Launch(const std::string& program, const std::string& arguments, PROCESS_INFORMATION* process) {
+  std::string commandLine = "\"" + program + "\" " + arguments;
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, process)) {
+    return Fail("cannot start " + program);
   }
-  DWORD code = 0;
-  GetExitCodeProcess(d.process.hProcess, &code);
-  std::printf("EXIT %lu\n", static_cast<unsigned long>(code));
-  if (code != expected) return Fail("exit code " + std::to_string(code) +
-                                    ", expected " + std::to_string(expected));
   return true;
 }
 
-bool Run(Driver& d, const std::string& line) {
+bool Start(Driver& d, const std::string& arguments) {
+  if (d.process.hProcess != nullptr) CloseHandle(d.process.hProcess), CloseHandle(d.process.hThread);
+  d.process = {};
+  d.window = nullptr;
+  return Launch(d.program, arguments, &d.process);
+}
+
+bool ExpectExit(Driver& d, DWORD expected) {
+  if (d.process.hProcess == nullptr) return Fail("nothing started");
+  for (DWORD waited = 0; !Ended(d); waited += kPollMs) {
+    if (waited >= kWaitLimitMs) {
+      TerminateProcess(d.process.hProcess, 1);
+      return Fail("the program did not end");
+    }
+    if (!d.forbidden.empty() && FindVisible(d.forbidden) != nullptr) {
+      return Fail("window \"" + d.forbidden + "\" was shown");
+    }
+    Sleep(kPollMs);
+  }
+  d.forbidden.clear();
+  DWORD code = 0;
+  GetExitCodeProcess(d.process.hProcess, &code);
+  std::printf("EXIT %lu\n", static_cast<unsigned long>(code));
+  if (code != expected) {
+    return Fail("exit code " + std::to_string(code) + ", expected " + std::to_string(expected));
+  }
+  return true;
+}
+
+bool RunHelper(const std::string& line) {
+  std::istringstream in(line);
+  std::string program, arguments;
+  in >> program;
+  std::getline(in >> std::ws, arguments);
+  PROCESS_INFORMATION helper{};
+  if (!Launch(program, arguments, &helper)) return false;
+  WaitForSingleObject(helper.hProcess, INFINITE);
+  DWORD code = 1;
+  GetExitCodeProcess(helper.hProcess, &code);
+  CloseHandle(helper.hProcess);
+  CloseHandle(helper.hThread);
+  if (code != 0) return Fail(program + " exited with " + std::to_string(code));
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Files
+// ---------------------------------------------------------------------------
+
+std::vector<char> PatternBytes(size_t size, uint32_t seed) {
+  std::vector<char> bytes(size);
+  uint32_t state = seed * 2654435761u + 1;
+  for (size_t i = 0; i < size; i++) {
+    state = state * 1103515245u + 12345u;
+    bytes[i] = static_cast<char>(state >> 24);
+  }
+  return bytes;
+}
+
+void MakeFolders(const std::string& path) {
+  for (size_t i = 3; (i = path.find('\\', i)) != std::string::npos; i++) {
+    CreateDirectoryA(path.substr(0, i).c_str(), nullptr);
+  }
+}
+
+bool WriteBytes(const std::string& path, const std::vector<char>& bytes) {
+  MakeFolders(path);
+  std::ofstream out(path, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) return Fail("cannot write " + path);
+  return true;
+}
+
+bool ReadBytes(const std::string& path, std::vector<char>* bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return true;
+}
+
+bool RemoveTree(const std::string& path) {
+  DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return true;
+  SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return DeleteFileA(path.c_str()) || Fail("cannot delete " + path);
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((path + "\\*").c_str(), &found);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      std::string name = found.cFileName;
+      if (name != "." && name != ".." && !RemoveTree(path + "\\" + name)) return false;
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+  }
+  return RemoveDirectoryA(path.c_str()) || Fail("cannot delete " + path);
+}
+
+// Polled often: a test acts on the file while it is being written.
+bool WaitFile(const std::string& path) {
+  constexpr DWORD kFilePollMs = 2;
+  for (DWORD waited = 0; waited < kWaitLimitMs; waited += kFilePollMs) {
+    if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+    Sleep(kFilePollMs);
+  }
+  return Fail("no file " + path);
+}
+
+bool ExpectBytes(const std::string& path, const std::vector<char>& expected) {
+  std::vector<char> bytes;
+  if (!ReadBytes(path, &bytes)) return Fail("no file " + path);
+  if (bytes != expected) {
+    return Fail(path + " differs (" + std::to_string(bytes.size()) + " bytes, expected " +
+                std::to_string(expected.size()) + ")");
+  }
+  return true;
+}
+
+bool ExpectMissing(const std::string& path) {
+  if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) return Fail(path + " exists");
+  return true;
+}
+
+std::map<std::string, bool> Listing(const std::string& folder) {
+  std::map<std::string, bool> names;  // name -> is a folder
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    std::string name = found.cFileName;
+    if (name != "." && name != "..") names[name] = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+  return names;
+}
+
+bool ExpectSameTree(const std::string& a, const std::string& b) {
+  std::map<std::string, bool> left = Listing(a), right = Listing(b);
+  for (const auto& [name, folder] : left) {
+    if (right.find(name) == right.end()) return Fail(b + "\\" + name + " is missing");
+  }
+  for (const auto& [name, folder] : right) {
+    auto it = left.find(name);
+    if (it == left.end()) return Fail(b + "\\" + name + " is not expected");
+    if (it->second != folder) return Fail(b + "\\" + name + " is of the wrong kind");
+    if (folder) {
+      if (!ExpectSameTree(a + "\\" + name, b + "\\" + name)) return false;
+    } else {
+      std::vector<char> expected;
+      ReadBytes(a + "\\" + name, &expected);
+      if (!ExpectBytes(b + "\\" + name, expected)) return false;
+    }
+  }
+  return true;
+}
+
+bool Corrupt(const std::string& path, const std::string& text) {
+  std::vector<char> bytes;
+  if (!ReadBytes(path, &bytes)) return Fail("no file " + path);
+  std::string all(bytes.begin(), bytes.end());
+  size_t at = all.find(text);
+  if (at == std::string::npos || all.find(text, at + 1) != std::string::npos) {
+    return Fail("\"" + text + "\" is not in " + path + " exactly once");
+  }
+  bytes[at] ^= 1;
+  return WriteBytes(path, bytes);
+}
+
+// ---------------------------------------------------------------------------
+// The script
+// ---------------------------------------------------------------------------
+
+uint32_t Number(const std::string& text) { return static_cast<uint32_t>(std::strtoul(text.c_str(), nullptr, 0)); }
+
+// "<path> <size> [seed]" of make-file and expect-file.
+std::vector<char> PatternOf(std::istringstream& args, std::string* path) {
+  std::string size, seed = "0";
+  args >> *path >> size >> seed;
+  return PatternBytes(Number(size), Number(seed));
+}
+
+bool RunFileCommand(const std::string& command, const std::string& rest, bool* known) {
+  *known = true;
+  std::istringstream args(rest);
+  std::string path, text;
+  if (command == "make-file") {
+    std::vector<char> bytes = PatternOf(args, &path);
+    return WriteBytes(path, bytes);
+  }
+  if (command == "expect-file") {
+    std::vector<char> bytes = PatternOf(args, &path);
+    return ExpectBytes(path, bytes);
+  }
+  args >> path;
+  std::getline(args >> std::ws, text);
+  if (command == "make-text") return WriteBytes(path, std::vector<char>(text.begin(), text.end()));
+  if (command == "expect-text-file") return ExpectBytes(path, std::vector<char>(text.begin(), text.end()));
+  if (command == "make-dir") return MakeFolders(path + "\\"), true;
+  if (command == "remove-tree") return RemoveTree(path);
+  if (command == "wait-file") return WaitFile(path);
+  if (command == "expect-missing") return ExpectMissing(path);
+  if (command == "expect-same-tree") return ExpectSameTree(path, text);
+  if (command == "corrupt") return Corrupt(path, text);
+  *known = false;
+  return false;
+}
+
+bool RunWindowCommand(Driver& d, const std::string& command, const std::string& rest) {
+  std::istringstream args(rest);
+  int id = 0;
+  args >> id;
+  std::string text;
+  std::getline(args >> std::ws, text);
+  if (command == "set-text") return SetText(d, id, text);
+  if (command == "click") return Click(d, id);
+  if (command == "expect-text") return ExpectText(d, id, text);
+  if (command == "expect-enabled") return ExpectEnabled(d, id, text == "1");
+  return Fail("unknown command " + command);
+}
+
+bool Run(Driver& d, const std::string& raw) {
+  const std::string line = Expand(d, raw);
   std::istringstream in(line);
   std::string command;
   in >> command;
@@ -113,34 +441,43 @@ bool Run(Driver& d, const std::string& line) {
   if (command.empty() || command[0] == '#') return true;
   std::printf("> %s\n", line.c_str());
   std::fflush(stdout);
+  if (command == "use") return d.program = rest, true;
   if (command == "start") return Start(d, rest);
   if (command == "wait-window") return WaitWindow(d, rest);
+  if (command == "wait-gone") return WaitGone(rest);
+  if (command == "forbid-window") return d.forbidden = rest, true;
+  if (command == "expect-log") return ExpectLog(d, rest);
+  if (command == "expect-running") return !Ended(d) || Fail("the program has ended");
   if (command == "shot") return Shot(d, rest);
-  if (command == "sleep") return Sleep(std::strtoul(rest.c_str(), nullptr, 10)), true;
-  if (command == "expect-exit") return ExpectExit(d, std::strtoul(rest.c_str(), nullptr, 10));
-  std::istringstream args(rest);
-  int id = 0;
-  args >> id;
-  std::string text;
-  std::getline(args >> std::ws, text);
-  if (command == "set-text") return SetText(d, id, text);
-  if (command == "click") return Click(d, id);
-  return Fail("unknown command " + command);
+  if (command == "sleep") return Sleep(Number(rest)), true;
+  if (command == "expect-exit") return ExpectExit(d, Number(rest));
+  if (command == "run") return RunHelper(rest);
+  bool known = false;
+  bool result = RunFileCommand(command, rest, &known);
+  if (known) return result;
+  return RunWindowCommand(d, command, rest);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: GuiDriver <module.exe> <script> <shot-dir>\n");
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: GuiDriver <module.exe> <script> <shot-dir> [NAME=value...]\n");
     return 2;
   }
   Driver d;
-  d.module = argv[1];
+  d.program = argv[1];
   d.shotDir = argv[3];
+  d.variables["MODULE"] = argv[1];
+  for (int i = 4; i < argc; i++) {
+    std::string definition = argv[i];
+    size_t equals = definition.find('=');
+    if (equals != std::string::npos) d.variables[definition.substr(0, equals)] = definition.substr(equals + 1);
+  }
   std::ifstream script(argv[2]);
   if (!script) return Fail(std::string("cannot read ") + argv[2]), 2;
   for (std::string line; std::getline(script, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
     if (!Run(d, line)) {
       if (d.process.hProcess != nullptr) TerminateProcess(d.process.hProcess, 1);
       return 1;

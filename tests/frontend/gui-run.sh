@@ -1,18 +1,28 @@
 #!/usr/bin/env bash
 # Runs one GUI script through GuiDriver under Wine and takes the screenshots it
 # asks for with ImageMagick on the Wine display.
-#   gui-run.sh <wine-root> <GuiDriver.exe> <module.exe> <script> <shot-dir>
+#   gui-run.sh <wine-root> <GuiDriver.exe> <module.exe> <script> <shot-dir> [NAME=value...]
+# Values that are absolute Linux paths reach the script as Windows paths.
 set -uo pipefail
-root=$1 driver=$2 module=$3 script=$4 shots=$5
+root=$1 driver=$(realpath "$2") module=$(realpath "$3") script=$(realpath "$4") shots=$5
+shift 5
 here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$shots"
+shots=$(realpath "$shots")
 rm -f "$shots"/*.done
 DISPLAY=$(cat "$root/display")
 export DISPLAY
 winpath() { echo "Z:${1//\//\\}"; }
 
+definitions=()
+for definition in "$@"; do
+  name=${definition%%=*} value=${definition#*=}
+  [[ $value == /* ]] && value=$(winpath "$value")
+  definitions+=("$name=$value")
+done
+
 "$here/../../scripts/wine-run" "$root" "$driver" "$(winpath "$module")" "$(winpath "$script")" \
-    "$(winpath "$shots")" < /dev/null | while IFS= read -r line; do
+    "$(winpath "$shots")" "${definitions[@]}" < /dev/null 2>&1 | while IFS= read -r line; do
   line=${line%$'\r'}
   echo "$line"
   case $line in

@@ -1,0 +1,46 @@
+// The Close state of a fatal error. The fatal path has closed every file
+// already; here the main dialog turns Install into an enabled "Close" and
+// stays until the user closes it, so the log can be read, and then the
+// process ends with the fatal code. Between two messages the loop sleeps in
+// WaitMessage rather than spinning.
+#include <windows.h>
+
+#include "frontend/FrontendState.h"
+#include "frontend/KeepAlive.h"
+#include "frontend/SetupScript.h"
+#include "platform/UiCallbacks.h"
+#include "resources/MessageIds.h"
+
+namespace {
+
+void WaitForDialogEnd() {
+  while (gCancelState != kCancelDialogEnded) {
+    MSG message;
+    if (!PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE)) WaitMessage();
+    PumpOneMessage();
+  }
+}
+
+}  // namespace
+
+void EnterCloseState() {
+  gCloseState = 1;
+  if (gMainWindow != nullptr) {
+    SetDlgItemTextA(gMainWindow, IDOK, LoadText(kTextClose));
+    EnableWindow(GetDlgItem(gMainWindow, IDOK), TRUE);
+  }
+  gBusy = 0;
+  gFatalErrorSeen = 1;
+  // A dialog the user has closed already (Cancel during the run) is not
+  // brought back.
+  if (gMainWindow != nullptr && gCancelState != kCancelDialogEnded) {
+    ShowWindow(gMainWindow, SW_SHOWNORMAL);
+    // Nothing was logged and there is no script: nothing to show, so the
+    // dialog ends at once through its Close state.
+    if (gScriptLength == 0 && !gLogStarted) {
+      SendMessageA(gMainWindow, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    }
+    WaitForDialogEnd();
+  }
+  if (gTempMode) RemoveTempFolder();
+}

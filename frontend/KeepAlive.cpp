@@ -1,0 +1,45 @@
+// The keep-alive of long work. The data flow calls KeepUiAlive after every
+// packed read and every unpacked write, so it must cost nothing most of the
+// time: during the first 100 ms after its first call it does nothing at
+// all, and afterwards it handles at most one message per call and never
+// waits. A cancel seen here ends the process at once through the fatal
+// path (exit code 255), which closes and deletes the unfinished files.
+#include "frontend/KeepAlive.h"
+
+#include <windows.h>
+
+#include "frontend/FrontendState.h"
+#include "platform/ErrorState.h"
+#include "platform/UiCallbacks.h"
+
+namespace {
+
+constexpr uint32_t kQuietPeriodMs = 100;
+
+uint32_t gKeepAliveStart;
+bool gKeepAliveStarted;
+
+}  // namespace
+
+uint32_t ReadTickCount() { return GetTickCount(); }
+
+void PumpOneMessage() {
+  MSG message;
+  if (!PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE)) return;
+  if (GetMessageA(&message, nullptr, 0, 0) == -1) return;
+  TranslateMessage(&message);
+  DispatchMessageA(&message);
+}
+
+void KeepUiAlive() {
+  if (!gKeepAliveStarted) {
+    gKeepAliveStart = ReadTickCount();
+    gKeepAliveStarted = true;
+  }
+  if (ReadTickCount() - gKeepAliveStart <= kQuietPeriodMs) return;
+  if (gCancelState != kCancelNone) {
+    gErrorState.SetExitCode(kExitUserBreak);
+    gErrorState.Exit(kExitUserBreak);
+  }
+  PumpOneMessage();
+}

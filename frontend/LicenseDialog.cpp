@@ -1,0 +1,50 @@
+// LICENSEDLG: the script's licence text for Accept or Decline. Without a
+// licence text it accepts at once and is never shown.
+#include "frontend/DialogSupport.h"
+#include "frontend/FrontendState.h"
+#include "frontend/HtmlViewer.h"
+#include "frontend/Prompts.h"
+#include "frontend/SetupScript.h"
+#include "platform/Memory.h"
+#include "resources/ResourceIds.h"
+
+namespace {
+
+void InitLicenseDialog(HWND dialog) {
+  if (gDialogBitmap != nullptr) {
+    SendDlgItemMessageA(dialog, kIdLicenseBitmap, STM_SETIMAGE, IMAGE_BITMAP,
+                        reinterpret_cast<LPARAM>(gDialogBitmap));
+  }
+  if (gDialogIcon != nullptr) {
+    SendMessageA(dialog, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(gDialogIcon));
+  }
+  RunScript(dialog, gScriptText, PhaseLicense);
+  if (gLicenseText == nullptr) {
+    EndDialog(dialog, 1);
+    return;
+  }
+  if (gLicenseViewer != nullptr) {
+    gLicenseViewer->ShowText(gResourceInstance, GetDlgItem(dialog, kIdLicenseText), gLicenseText);
+  }
+  FreeMemory(gLicenseText);
+  gLicenseText = nullptr;
+}
+
+}  // namespace
+
+INT_PTR CALLBACK LicenseDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  PreprocessDialogMessage(dialog, message, kLicenseDialog);
+  switch (message) {
+    case WM_INITDIALOG:
+      InitLicenseDialog(dialog);
+      return TRUE;
+    case WM_COMMAND:
+      if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
+        EndDialog(dialog, LOWORD(wParam) == IDOK ? 1 : 0);
+        return TRUE;
+      }
+      return FALSE;
+    default:
+      return FALSE;
+  }
+}

@@ -1,0 +1,56 @@
+// Locale-grouped numbers. The grouping is given explicitly (3) rather than
+// taken from the locale's defaults, so the result is "1,234,567" wherever
+// the separator is ','; only the separator itself comes from the locale.
+// Sizes are 64-bit: a file of 2 GiB or more shows its real size.
+#include "frontend/NumberFormat.h"
+
+#include <windows.h>
+
+#include "platform/Text.h"
+
+namespace {
+
+constexpr int kLocaleInfoSize = 100;
+
+char gThousandSeparator[2];
+char gDecimalSeparator[] = ".";
+bool gSeparatorTaken;
+
+void WriteDigits(uint64_t value, char* out) {
+  char reversed[kNumberTextSize];
+  int count = 0;
+  do {
+    reversed[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  for (int i = 0; i < count; i++) out[i] = reversed[count - 1 - i];
+  out[count] = '\0';
+}
+
+}  // namespace
+
+char GetThousandSeparator() {
+  char info[kLocaleInfoSize] = {};
+  GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_STHOUSAND, info, sizeof info);
+  return info[0];
+}
+
+void FormatNumber(uint64_t value, char* out) {
+  if (!gSeparatorTaken) {
+    gThousandSeparator[0] = GetThousandSeparator();
+    gSeparatorTaken = true;
+  }
+  char digits[kNumberTextSize];
+  WriteDigits(value, digits);
+  NUMBERFMTA format = {};
+  format.NumDigits = 0;
+  format.LeadingZero = 0;
+  format.Grouping = 3;
+  format.lpDecimalSep = gDecimalSeparator;
+  format.lpThousandSep = gThousandSeparator;
+  format.NegativeOrder = 0;
+  // Without a leading zero some systems format 0 as nothing at all.
+  if (GetNumberFormatA(LOCALE_USER_DEFAULT, 0, digits, &format, out, kNumberTextSize) <= 1) {
+    CopyStringTruncated(out, digits, kNumberTextSize);
+  }
+}
