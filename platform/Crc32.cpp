@@ -3,10 +3,15 @@
 // instead of eight dependent byte steps. The data is taken in three
 // stretches (single bytes up to an 8-byte boundary, aligned 8-byte groups,
 // then the tail), and the result equals the plain byte loop bit for bit.
+// Where the processor multiplies without carries, long stretches are folded
+// 64 bytes at a time by Crc32Clmul.cpp first, and the table loop takes the
+// rest.
 #include "platform/Crc32.h"
 
 #include <stddef.h>
 #include <string.h>
+
+#include "platform/Crc32Clmul.h"
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
               "the 8-byte groups are read as little-endian words");
@@ -20,6 +25,12 @@ constexpr int kSlices = 8;
 // gSliceTables[k][i]: the register contribution of byte i followed by k zero
 // bytes. Row 0 duplicates gCrcTable so the inner loop reads one array.
 uint32_t gSliceTables[kSlices][256];
+
+// Set by BuildCrcTable when the processor has carry-less multiplication.
+bool gUseCarryless;
+
+// Shorter data goes through the tables alone.
+constexpr uint32_t kMinCarrylessLength = 64;
 
 inline uint32_t CrcByte(uint32_t crc, uint8_t byte) {
   return gCrcTable[(crc ^ byte) & 0xFF] ^ (crc >> 8);
@@ -46,10 +57,22 @@ void BuildCrcTable() {
       gSliceTables[k][i] = (previous >> 8) ^ gCrcTable[previous & 0xFF];
     }
   }
+  gUseCarryless = CpuHasCarrylessMultiply();
 }
 
 uint32_t UpdateCrc32(uint32_t crc, const void* data, uint32_t length) {
   // Entry 1 of a built table is never 0.
+  if (gCrcTable[1] == 0) BuildCrcTable();
+  if (gUseCarryless && length >= kMinCarrylessLength) {
+    const uint32_t folded = length & ~15u;
+    crc = FoldCrc32Carryless(crc, static_cast<const uint8_t*>(data), folded);
+    data = static_cast<const uint8_t*>(data) + folded;
+    length -= folded;
+  }
+  return UpdateCrc32Portable(crc, data, length);
+}
+
+uint32_t UpdateCrc32Portable(uint32_t crc, const void* data, uint32_t length) {
   if (gCrcTable[1] == 0) BuildCrcTable();
   const uint8_t* p = static_cast<const uint8_t*>(data);
   for (; length > 0 && (reinterpret_cast<uintptr_t>(p) & 7) != 0; length--) crc = CrcByte(crc, *p++);

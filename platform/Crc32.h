@@ -19,3 +19,7 @@ void BuildCrcTable();
 // The register after feeding length bytes into crc. Builds the tables on
 // first use, so it works before any archive pass.
 uint32_t UpdateCrc32(uint32_t crc, const void* data, uint32_t length);
+
+// The table loop alone, without the processor's carry-less multiplication:
+// the reference that tests and benchmarks compare the fast path with.
+uint32_t UpdateCrc32Portable(uint32_t crc, const void* data, uint32_t length);

@@ -1,7 +1,8 @@
 // CRC-32 throughput: our UpdateCrc32 beside zlib's crc32 over the same
 // buffers (small header-sized pieces, an extraction's 64 KiB blocks, and a
-// large block), and beside the plain byte loop our results must equal.
-// After the runs the ratio of each pair is printed.
+// large block), beside our table loop alone (the path of processors without
+// carry-less multiplication), and beside the plain byte loop whose results
+// all must equal. After the runs the ratios are printed.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -48,6 +49,12 @@ void Ours(benchmark::State& state) {
   Run(state, [](const uint8_t* p, size_t n) { return ~UpdateCrc32(kCrcInitial, p, static_cast<uint32_t>(n)); });
 }
 
+void TableLoop(benchmark::State& state) {
+  Run(state, [](const uint8_t* p, size_t n) {
+    return ~UpdateCrc32Portable(kCrcInitial, p, static_cast<uint32_t>(n));
+  });
+}
+
 void Zlib(benchmark::State& state) {
   Run(state, [](const uint8_t* p, size_t n) { return crc32(0, p, static_cast<uInt>(n)); });
 }
@@ -57,6 +64,7 @@ void Bytewise(benchmark::State& state) {
 }
 
 BENCHMARK(Ours)->Arg(40)->Arg(64 << 10)->Arg(4 << 20);
+BENCHMARK(TableLoop)->Arg(40)->Arg(64 << 10)->Arg(4 << 20);
 BENCHMARK(Zlib)->Arg(40)->Arg(64 << 10)->Arg(4 << 20);
 BENCHMARK(Bytewise)->Arg(40)->Arg(64 << 10)->Arg(4 << 20);
 
@@ -76,10 +84,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const char* size : {"40", "65536", "4194304"}) {
       const double ours = Rate(std::string("Ours/") + size);
       const double zlib = Rate(std::string("Zlib/") + size);
+      const double table = Rate(std::string("TableLoop/") + size);
       const double bytes = Rate(std::string("Bytewise/") + size);
-      if (ours == 0 || zlib == 0 || bytes == 0) continue;
-      std::printf("  %8s bytes: %7.0f MB/s, zlib %7.0f MB/s (ratio %.2f), byte loop %7.0f MB/s (ratio %.2f)\n",
-                  size, ours / 1e6, zlib / 1e6, ours / zlib, bytes / 1e6, ours / bytes);
+      if (ours == 0 || zlib == 0 || table == 0 || bytes == 0) continue;
+      std::printf("  %8s bytes: %6.0f MB/s; zlib %6.0f MB/s (ratio %.2f); table loop alone %6.0f MB/s "
+                  "(ratio %.2f); byte loop %5.0f MB/s (ratio %.2f)\n",
+                  size, ours / 1e6, zlib / 1e6, ours / zlib, table / 1e6, ours / table, bytes / 1e6,
+                  ours / bytes);
     }
   }
 

@@ -1,6 +1,7 @@
 // CRC-32: the check value, the fast loop against the plain byte loop at every
 // alignment and length, and the register carried across calls.
 #include "platform/Crc32.h"
+#include "platform/Crc32Clmul.h"
 
 #include <gtest/gtest.h>
 
@@ -53,16 +54,45 @@ TEST(Crc32, ZeroLengthLeavesRegisterUnchanged) {
   EXPECT_EQ(UpdateCrc32(kCrcInitial, nullptr, 0), kCrcInitial);
 }
 
+// Lengths up to 600 take the 64-byte folding loop several times and every
+// tail of the 16-byte and 8-byte steps; the table loop alone must agree too.
 TEST(Crc32, EqualsBitwiseAtEveryAlignmentAndLength) {
-  std::vector<uint8_t> buffer(256 + 16);
+  std::vector<uint8_t> buffer(600 + 16);
   std::mt19937 random(7);
   for (uint8_t& b : buffer) b = static_cast<uint8_t>(random());
   for (size_t offset = 0; offset < 16; offset++) {
-    for (size_t length = 0; length <= 256; length++) {
-      ASSERT_EQ(Crc(buffer.data() + offset, static_cast<uint32_t>(length)),
-                BitwiseCrc(buffer.data() + offset, length))
+    for (size_t length = 0; length <= 600; length++) {
+      const uint8_t* data = buffer.data() + offset;
+      const uint32_t expected = BitwiseCrc(data, length);
+      ASSERT_EQ(Crc(data, static_cast<uint32_t>(length)), expected)
+          << "offset " << offset << " length " << length;
+      ASSERT_EQ(~UpdateCrc32Portable(kCrcInitial, data, static_cast<uint32_t>(length)), expected)
           << "offset " << offset << " length " << length;
     }
+  }
+}
+
+// The folding path itself, where the processor has it (the other tests then
+// run through it for every length of 64 bytes or more).
+TEST(Crc32, CarrylessFoldingEqualsTheTableLoop) {
+  if (!CpuHasCarrylessMultiply()) GTEST_SKIP() << "no carry-less multiplication here";
+  std::vector<uint8_t> data(4096 + 7);
+  std::mt19937 random(3);
+  for (uint8_t& b : data) b = static_cast<uint8_t>(random());
+  for (size_t length = 64; length <= 4096; length += 16) {
+    for (uint32_t crc : {kCrcInitial, 0u, 0x12345678u}) {
+      ASSERT_EQ(FoldCrc32Carryless(crc, data.data() + 7, length),
+                UpdateCrc32Portable(crc, data.data() + 7, static_cast<uint32_t>(length)))
+          << length;
+    }
+  }
+}
+
+TEST(Crc32, AllZeroAndAllOneBytes) {
+  for (uint8_t fill : {0x00, 0xFF}) {
+    const std::vector<uint8_t> data(1000, fill);
+    EXPECT_EQ(Crc(data.data(), 1000), BitwiseCrc(data.data(), 1000)) << int(fill);
+    EXPECT_EQ(UpdateCrc32(0, data.data(), 1000), UpdateCrc32Portable(0, data.data(), 1000));
   }
 }
 

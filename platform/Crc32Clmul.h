@@ -1,0 +1,15 @@
+// The carry-less multiplication path of CRC-32 on x86 processors that have
+// it: four 128-bit lanes folded 64 bytes at a time, then reduced to the
+// 32-bit register. Used by UpdateCrc32 for long stretches; the results are
+// those of the table loop, bit for bit.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+// Whether this processor has carry-less multiplication (and SSE2).
+bool CpuHasCarrylessMultiply();
+
+// The register after feeding length bytes (a multiple of 16, at least 64)
+// into crc. Call only when CpuHasCarrylessMultiply().
+uint32_t FoldCrc32Carryless(uint32_t crc, const uint8_t* data, size_t length);
