@@ -69,6 +69,10 @@ function(yul_library name)
   endif()
   add_library(${name} STATIC ${sources})
   target_link_libraries(${name} PUBLIC yul_product_flags ${A_DEPS})
+  # The core calls the front end's callbacks; in a test program the scripted
+  # ones answer, linked after every product library that needs them.
+  target_link_libraries(${name} INTERFACE
+    "$<$<BOOL:$<TARGET_PROPERTY:YUL_TEST_PROGRAM>>:yul_test_support>")
 endfunction()
 
 function(yul_test name)
@@ -78,7 +82,10 @@ function(yul_test name)
     return()
   endif()
   add_executable(${name} ${A_SOURCES})
-  target_link_libraries(${name} PRIVATE yul_test_flags ${A_DEPS} yul_test_support GTest::gtest_main)
+  # YUL_TEST_PROGRAM makes the platform library bring the scripted
+  # callbacks after itself (see yul_library), wherever it lands in the order.
+  set_target_properties(${name} PROPERTIES YUL_TEST_PROGRAM ON)
+  target_link_libraries(${name} PRIVATE yul_test_flags ${A_DEPS} GTest::gtest_main)
   if(YUL_NO_TEST_RUN)
     return()
   endif()
