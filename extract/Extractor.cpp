@@ -1,0 +1,429 @@
+// The extraction run: archives, blocks, and the road of one file entry from
+// its header to a finished file.
+#include "extract/Extractor.h"
+
+#include <string.h>
+
+#include <new>
+
+#include "archive/ArchiveFormat.h"
+#include "archive/ArchiveReader.h"
+#include "decompress/LzDecoder.h"
+#include "extract/OutputFile.h"
+#include "extract/OutputName.h"
+#include "platform/Crc32.h"
+#include "platform/ErrorState.h"
+#include "platform/Memory.h"
+#include "platform/Paths.h"
+#include "platform/UiCallbacks.h"
+#include "resources/MessageIds.h"
+
+namespace {
+
+constexpr uint8_t kMethodStored = 0x30;
+constexpr uint8_t kPackingVersion29 = 29;
+constexpr uint8_t kPackingVersion36 = 36;
+constexpr uint8_t kFirstScratchVersion = 36;
+constexpr int kAskPasswordFile = 1;
+constexpr const char kArchiveExtension[] = "yul";
+constexpr const char kAntivirusBlockName[] = "AV";
+
+// Pre-sizing: only plausible ratios, and large files only when the volume
+// at hand can hold their packed data.
+constexpr uint64_t kPresizeMaxRatio = 2048;
+constexpr uint64_t kPresizeSmallFile = 100000000;
+
+// An unpacked size stored as all ones without LargeSizes: the size is not
+// known, and only the CRC can judge the data.
+constexpr uint64_t kUnknownUnpackedSize = static_cast<uint64_t>(kUnknownSizeHigh) << 32;
+
+static_assert(kPasswordSize == kPasswordBufferSize, "the reader stores into the job's password");
+
+bool HasFlag(const EntryHeader& entry, uint16_t flag) { return (entry.flags & flag) != 0; }
+
+// The entry's times that the job restores.
+OutputTimes EntryTimes(const JobSettings& job, const EntryHeader& entry) {
+  return {job.modificationTimeMode != 0 ? &entry.modificationTime : nullptr,
+          job.creationTimeMode != 0 ? &entry.creationTime : nullptr,
+          job.accessTimeMode != 0 ? &entry.accessTime : nullptr};
+}
+
+}  // namespace
+
+// The entry's name made safe, in both forms; narrowNamesFile tells whether
+// the narrow form names the same file as the wide one (false for a wide name
+// without an ANSI form, whose narrow form then serves messages only).
+struct Extractor::EntryNames {
+  char name[kNameBufferSize];
+  WideChar nameW[kNameBufferSize];
+  bool useWide;
+  bool narrowNamesFile;
+};
+
+Extractor::Extractor()
+    : decoder(nullptr), filesProcessed(0), selectedCount(0), allArgumentsExact(true),
+      lastFileExtracted(false), passwordFailed(false), signatureSeen(false),
+      currentReader(nullptr) {
+  archiveName[0] = '\0';
+  archiveNameW[0] = 0;
+  memset(password, 0, sizeof(password));
+  outputName[0] = '\0';
+  outputNameW[0] = 0;
+  // Placed in memory of our own: a plain new is taken never to fail, so its
+  // result could not be tested.
+  void* memory = AllocMemory(sizeof(LzDecoder));
+  if (memory == nullptr)
+    gErrorState.FailOutOfMemory();
+  decoder = new (memory) LzDecoder(this);
+  decoder->PrepareWindow();
+}
+
+Extractor::~Extractor() {
+  decoder->~LzDecoder();
+  FreeMemory(decoder);
+  SecureZero(password, sizeof(password));
+}
+
+void Extractor::Run(JobSettings& job) {
+  passwordFailed = false;
+  while (job.TakeNextArchiveName(archiveName, archiveNameW)) {
+    // A password the reader stored for one archive's encrypted headers is not
+    // seen by the next archive.
+    char savedPassword[kPasswordSize];
+    memcpy(savedPassword, job.password, sizeof(savedPassword));
+    ProcessArchive(job);
+    memcpy(job.password, savedPassword, sizeof(savedPassword));
+    SecureZero(savedPassword, sizeof(savedPassword));
+  }
+  if (filesProcessed == 0) {
+    if (!passwordFailed)
+      ReportError(archiveName, LoadText(kTextNothingExtracted));
+    gErrorState.SetExitCode(kExitWarning);
+  }
+}
+
+void Extractor::ProcessArchive(JobSettings& job) {
+  ArchiveReader reader(job.password);
+  if (!reader.OpenOrReport(archiveName, archiveNameW[0] != 0 ? archiveNameW : nullptr)) {
+    gErrorState.SetExitCode(kExitOpenError);
+    return;
+  }
+  if (!reader.Recognize(true)) {
+    if (HasExtension(archiveName, kArchiveExtension))
+      gErrorState.SetExitCode(kExitWarning);
+    return;
+  }
+  if (!reader.SourceIsOpen())
+    return;
+  currentReader = &reader;
+  BeginArchive(job, reader);
+  reader.AfterOpenHook();
+  if (reader.SourceIsOpen()) {
+    while (HandleBlock(job, reader, reader.ReadBlockHeader())) {
+    }
+  }
+  archive = nullptr;
+  currentReader = nullptr;
+}
+
+void Extractor::BeginArchive(JobSettings& job, ArchiveReader& reader) {
+  archiveLength = static_cast<uint64_t>(reader.SourceLength());
+  selectedCount = 0;
+  if (job.password[0] != '\0')
+    memcpy(password, job.password, sizeof(password));
+  continuesInNext = false;
+  lastFileExtracted = false;
+  signatureSeen = false;
+  allArgumentsExact = true;
+}
+
+// Volumes are not followed yet: the next one counts as missing.
+bool Extractor::SwitchVolume(ArchiveReader& reader) {
+  ReportError(reader.SourceName(), LoadText(kTextVolumeAbsent));
+  return false;
+}
+
+bool Extractor::OpenNextVolume() { return SwitchVolume(*currentReader); }
+
+bool Extractor::HandleBlock(JobSettings& job, ArchiveReader& reader, int headerSize) {
+  if (headerSize <= 0) {
+    if (!continuesInNext)
+      return false;
+    if (!SwitchVolume(reader)) {
+      gErrorState.SetExitCode(kExitWarning);
+      return false;
+    }
+    signatureSeen = false;
+  }
+  switch (reader.currentType) {
+    case BlockType::File:
+      return HandleFileEntry(job, reader);
+    case BlockType::OldSignature:
+    case BlockType::Signature:
+      signatureSeen = true;
+      reader.SkipToNextBlock();
+      return true;
+    case BlockType::Service:
+      if (memcmp(reader.serviceEntry.name, kAntivirusBlockName, sizeof(kAntivirusBlockName)) == 0)
+        signatureSeen = true;
+      // The blocks that follow a completely extracted file (lastFileExtracted)
+      // belong to it; their security and streams are not applied yet.
+      reader.SkipToNextBlock();
+      return true;
+    case BlockType::End:
+      if ((reader.endHeader.flags & EndFlags::NextVolume) == 0)
+        return false;
+      if (!SwitchVolume(reader)) {
+        gErrorState.SetExitCode(kExitWarning);
+        return false;
+      }
+      signatureSeen = false;
+      reader.SourceSeek(reader.curBlockPos);
+      return true;
+    default:
+      reader.SkipToNextBlock();
+      return true;
+  }
+}
+
+// The name as the archive gives it, not as it was made safe: that is the
+// name the user can recognise.
+void Extractor::ReportUnsafeName(ArchiveReader& reader, bool useWide) {
+  char shown[kNameBufferSize];
+  if (!useWide || !WideToAnsi(reader.fileEntry.wideName, shown, kNameBufferSize))
+    CopyStringTruncated(shown, reader.fileEntry.name, kNameBufferSize);
+  ReportError(reader.SourceName(), LoadText(kTextFileHeaderCorrupt), shown);
+  gErrorState.SetExitCode(kExitCrcError);
+}
+
+bool Extractor::IsSafe(const EntryNames& names) {
+  return IsSafeOutputName(names.name) && (!names.useWide || IsSafeOutputNameW(names.nameW));
+}
+
+const WideChar* Extractor::OutputNameW() const {
+  return outputNameW[0] != 0 ? outputNameW : nullptr;
+}
+
+// The stored narrow name is converted to ANSI; a wide name, when there is
+// one, decides and the narrow form is derived from it, so that the prompt,
+// the log and the narrow-only calls never act on another file than the wide
+// calls do.
+void Extractor::MakeEntryNames(const EntryHeader& entry, EntryNames& names) {
+  CopyStringTruncated(names.name, entry.name, kNameBufferSize);
+  names.nameW[0] = 0;
+  names.useWide = HasFlag(entry, EntryFlags::UnicodeName);
+  names.narrowNamesFile = true;
+  if (names.useWide) {
+    GetSafeRelativePathW(entry.wideName, names.nameW);
+    names.narrowNamesFile = NarrowFormOfWideName(names.nameW, names.name);
+  }
+  GetSafeRelativePath(names.name, names.name);
+}
+
+bool Extractor::HandleFileEntry(JobSettings& job, ArchiveReader& reader) {
+  EntryHeader& entry = reader.fileEntry;
+  lastFileExtracted = false;
+  if (signatureSeen)
+    return false;
+  if (job.fileArguments.count <= selectedCount && allArgumentsExact)
+    return false;
+
+  OemToAnsi(entry.name, entry.name);
+  bool exact = false;
+  bool selected = job.MatchFileArgument(entry, &exact) != 0;
+  if (selected && !exact)
+    allArgumentsExact = false;
+  EntryNames names;
+  MakeEntryNames(entry, names);
+
+  // A label, a folder or any entry we do not extract may still carry packed
+  // data: every skip goes by the header's sizes, so that data is never read
+  // as headers.
+  if (reader.EntryIsVolumeLabel()) {
+    reader.SkipToNextBlock();
+    return true;
+  }
+  if (HasFlag(entry, EntryFlags::HasVersion) && !exact)
+    selected = false;
+  reader.NormalizeForeignAttributes();
+  continuesInNext = HasFlag(entry, EntryFlags::ContinuesInNext);
+  nextVolumeMissing = false;
+  reader.SourceSeek(reader.nextBlockPos - static_cast<int64_t>(entry.packSize));
+
+  bool extract = false;
+  bool noOutput = false;
+  bool solidSkip = false;
+  if (!selected) {
+    solidSkip = reader.solid;
+    if (!solidSkip) {
+      reader.SkipToNextBlock();
+      return true;
+    }
+  } else if (!HasFlag(entry, EntryFlags::ContinuedFromPrevious) && !IsSafe(names)) {
+    // Nothing may be made of a name that still reaches the destination
+    // itself or above it. In a solid archive the data is still decoded,
+    // without output, for the entries after it.
+    ReportUnsafeName(reader, names.useWide);
+    if (!reader.solid) {
+      selectedCount++;
+      reader.SkipToNextBlock();
+      return true;
+    }
+    solidSkip = true;
+  }
+  if (!AnnounceFile(names.name, solidSkip))
+    return false;
+  if (HasFlag(entry, EntryFlags::Encrypted) && password[0] == '\0' &&
+      !AskPassword(kAskPasswordFile, names.name, password, kPasswordSize)) {
+    LogError(nullptr);
+    LogError(LoadText(kTextWrongPassword), names.name);
+    passwordFailed = true;
+    return false;
+  }
+
+  CopyStringTruncated(outputName, names.name, kNameBufferSize);
+  outputNameW[0] = 0;
+  if (names.useWide)
+    CopyWideTruncated(outputNameW, names.nameW, kNameBufferSize);
+  extract = !solidSkip && !HasFlag(entry, EntryFlags::ContinuedFromPrevious);
+  if (entry.unpVersion != kPackingVersion29 && entry.unpVersion != kPackingVersion36 &&
+      entry.method != kMethodStored) {
+    ReportError(reader.SourceName(), LoadText(kTextUnknownMethod), names.name);
+    gErrorState.SetExitCode(kExitWarning);
+    extract = false;
+  }
+
+  if (reader.EntryIsDirectory()) {
+    if (extract)
+      ExtractDirectory(job, reader, names.narrowNamesFile);
+    reader.SkipToNextBlock();
+    return true;
+  }
+
+  OutputFile output;
+  if (extract && !CreateEntryFile(reader, output))
+    extract = false;
+  if (!extract && reader.solid)
+    solidSkip = noOutput = extract = true;
+  if (extract)
+    ExtractData(job, reader, output, names.name, noOutput, solidSkip);
+  outputFile = nullptr;
+
+  if (selected)
+    selectedCount++;
+  if (nextVolumeMissing || !reader.SourceIsOpen())
+    return false;
+  if (!extract)
+    reader.SkipToNextBlock();
+  return true;
+}
+
+void Extractor::ExtractDirectory(JobSettings& job, ArchiveReader& reader, bool narrowNamesFile) {
+  const EntryHeader& entry = reader.fileEntry;
+  filesProcessed++;
+  // Folder times go by the narrow name alone.
+  const OutputTimes times = narrowNamesFile ? EntryTimes(job, entry) : OutputTimes{};
+  if (CreateOutputFolder(outputName, outputNameW, entry.attributes, entry.dosTime, entry.unpSize,
+                         times)) {
+    lastFileExtracted = true;
+    return;
+  }
+  ReportError(reader.SourceName(), LoadText(kTextCannotCreateFolder), outputName);
+  gErrorState.AlertUser();
+  gErrorState.SetExitCode(kExitCreateError);
+}
+
+// Creates the output file under outputName, asking about an existing one.
+// A refusal at the prompt is no error; any other failure is reported, and a
+// name the file system cannot take is retried once repaired.
+bool Extractor::CreateEntryFile(ArchiveReader& reader, OutputFile& output) {
+  const EntryHeader& entry = reader.fileEntry;
+  bool reject = false;
+  if (CreateOutputFile(&output, outputName, entry.dosTime, entry.unpSize, &reject,
+                       outputNameW[0] != 0 ? outputNameW : nullptr))
+    return true;
+  if (reject)
+    return false;
+  gErrorState.ReportCreateErrorIn(reader.SourceName(), outputName);
+  gErrorState.SetExitCode(kExitCreateError);
+  if (IsValidFileName(outputName))
+    return false;
+  ReportError(reader.SourceName(), LoadText(kTextInvalidFileName), outputName);
+  // From here on the file goes by the repaired narrow name alone.
+  outputNameW[0] = 0;
+  if (CreateRepairedOutputFile(&output, outputName, entry.dosTime, entry.unpSize))
+    return true;
+  gErrorState.ReportCreateErrorIn(reader.SourceName(), outputName);
+  return false;
+}
+
+void Extractor::ExtractData(JobSettings& job, ArchiveReader& reader, OutputFile& output,
+                            const char* name, bool noOutput, bool solidSkip) {
+  const EntryHeader& entry = reader.fileEntry;
+  if (!solidSkip) {
+    if (output.IsDevice()) {
+      ReportError(reader.SourceName(), LoadText(kTextOutputIsDevice), outputName);
+      gErrorState.FailWriteError(reader.SourceName(), outputName);
+    }
+    filesProcessed++;
+  }
+
+  packedRead = 0;
+  unpackedWritten = 0;
+  unpackedCrc = packedCrc = kCrcInitial;
+  SetupCipher(HasFlag(entry, EntryFlags::Encrypted) ? entry.unpVersion : 0, password,
+              HasFlag(entry, EntryFlags::HasSalt) ? entry.salt : nullptr,
+              entry.unpVersion >= kFirstScratchVersion);
+  packedLeft = entry.packSize;
+  archive = &reader;
+  outputFile = &output;
+  this->noOutput = noOutput;
+  skipCrc = solidSkip;
+
+  // Compared by division: packSize x 2048 may not fit in 64 bits.
+  if (!noOutput && !reader.brokenHeader && entry.unpSize / kPresizeMaxRatio < entry.packSize &&
+      (entry.unpSize < kPresizeSmallFile ||
+       static_cast<uint64_t>(reader.SourceLength()) > entry.packSize))
+    output.Preallocate(entry.unpSize);
+
+  if (!HasFlag(entry, EntryFlags::ContinuedFromPrevious)) {
+    if (entry.method == kMethodStored) {
+      CopyStored(entry.unpSize);
+    } else {
+      decoder->outputLimit = entry.unpSize;
+      decoder->Decompress(entry.unpVersion, HasFlag(entry, EntryFlags::Solid));
+    }
+  }
+  if (reader.SourceIsOpen())
+    reader.SkipToNextBlock();
+
+  // After a volume switch the record holds the last part's header, whose CRC
+  // is that of the whole unpacked data.
+  const EntryHeader& last = reader.fileEntry;
+  bool crcFailed = false;
+  if (!solidSkip && !DataIsIntact(last)) {
+    ReportError(reader.SourceName(),
+                LoadText(HasFlag(last, EntryFlags::Encrypted) ? kTextEncryptedCrcFailed
+                                                               : kTextCrcFailed),
+                name);
+    crcFailed = true;
+    gErrorState.SetExitCode(kExitCrcError);
+    OnErrorReported();
+  }
+  // A failed file stays open, and its object deletes it.
+  if (noOutput || crcFailed)
+    return;
+  const OutputTimes times = EntryTimes(job, last);
+  output.ApplyTimes(times.modification, times.creation, times.access);
+  output.Close();
+  output.SetAttributes(last.attributes);
+  lastFileExtracted = true;
+}
+
+// The data must match the stored CRC and be as long as the entry says: a
+// stream that ends short is damaged even where its bytes happen to match.
+bool Extractor::DataIsIntact(const EntryHeader& entry) const {
+  if (~unpackedCrc != entry.fileCrc)
+    return false;
+  return entry.unpSize == kUnknownUnpackedSize || unpackedWritten == entry.unpSize;
+}
