@@ -5,9 +5,11 @@
 // WaitMessage rather than spinning.
 #include <windows.h>
 
+#include "crypto/KeyCache.h"
 #include "frontend/FrontendState.h"
 #include "frontend/KeepAlive.h"
 #include "frontend/SetupScript.h"
+#include "platform/Memory.h"
 #include "platform/UiCallbacks.h"
 #include "resources/MessageIds.h"
 
@@ -24,6 +26,11 @@ void WaitForDialogEnd() {
 }  // namespace
 
 void EnterCloseState() {
+  // Nothing asks for or uses a password after a fatal error: every copy the
+  // process keeps goes now, before the wait for the user.
+  SecureZero(gTypedPassword, sizeof gTypedPassword);
+  SecureZero(gPassword, sizeof gPassword);
+  WipeKeyCache();
   gCloseState = 1;
   if (gMainWindow != nullptr) {
     SetDlgItemTextA(gMainWindow, IDOK, LoadText(kTextClose));

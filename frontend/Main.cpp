@@ -5,6 +5,7 @@
 // more than zero is set up here, in this order.
 #include <windows.h>
 
+#include "crypto/KeyCache.h"
 #include "frontend/CommandLine.h"
 #include "frontend/FrontendState.h"
 #include "frontend/HtmlViewer.h"
@@ -58,6 +59,7 @@ void ShutDown() {
   if (gTempMode) RemoveTempFolder();
   SecureZero(gTypedPassword, sizeof gTypedPassword);
   SecureZero(gPassword, sizeof gPassword);
+  WipeKeyCache();
   if (gScriptLength > 0) FreeMemory(gScriptText);
   if (gDialogBitmap != nullptr) DeleteObject(gDialogBitmap);
   if (gErrorState.exitCode == kExitSuccess && gCancelState != kCancelNone) {
