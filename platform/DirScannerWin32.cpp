@@ -73,7 +73,7 @@ HANDLE StepNarrow(HANDLE handle, const char* mask, const WideChar* maskW, FoundE
 }
 
 bool IsDotName(const char* namePart) {
-  return strcmp(namePart, ".") == 0 || strcmp(namePart, "..") == 0;
+  return namePart[0] == '.' && (namePart[1] == '\0' || (namePart[1] == '.' && namePart[2] == '\0'));
 }
 
 }  // namespace

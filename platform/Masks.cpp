@@ -13,15 +13,20 @@ constexpr size_t kReservedPrefixLength = sizeof kReservedPrefix - 1;
 
 inline uint8_t Upper(char c) { return UpperCaseAnsiChar(static_cast<uint8_t>(c)); }
 
+inline bool IsExactly(const char* text, const char* expected) {
+  while (*text != '\0' && *text == *expected) text++, expected++;
+  return *text == *expected;
+}
+
 // '*' followed by '.': the shortcuts for an extension mask. Sets *result and
 // answers true when one applies; else the general search decides.
 bool MatchStarDot(const char* rest, const char* name, bool* result) {
-  if (strcmp(rest, ".*") == 0) {
+  if (IsExactly(rest, ".*")) {
     *result = true;
     return true;
   }
   const char* dot = strchr(name, '.');
-  if (strcmp(rest, ".") == 0) {
+  if (IsExactly(rest, ".")) {
     *result = dot == nullptr || dot[1] == '\0';
     return true;
   }

@@ -59,6 +59,7 @@ bool HasWildcards(const char* name, const WideChar* wide) {
 }
 
 void CopyDirectoryPart(const char* path, char* destination, size_t size) {
+  if (size == 0) return;
   size_t length = static_cast<size_t>(FindNamePart(path) - path);
   if (length > size - 1) length = size - 1;
   memcpy(destination, path, length);
