@@ -8,6 +8,7 @@
 
 #include "archive/ArchiveFormat.h"
 #include "archive/ArchiveReader.h"
+#include "crypto/CryptoConstants.h"
 #include "decompress/LzDecoder.h"
 #include "extract/OutputFile.h"
 #include "extract/OutputName.h"
@@ -286,8 +287,14 @@ bool Extractor::HandleFileEntry(JobSettings& job, ArchiveReader& reader) {
   if (names.useWide)
     CopyWideTruncated(outputNameW, names.nameW, kNameBufferSize);
   extract = !solidSkip && !HasFlag(entry, EntryFlags::ContinuedFromPrevious);
-  if (entry.unpVersion != kPackingVersion29 && entry.unpVersion != kPackingVersion36 &&
-      entry.method != kMethodStored) {
+  // Encryption older than the first key derivation has no key here: its data
+  // is refused, never passed on undecrypted or through a key of another entry.
+  const bool encryptedWithoutKey = HasFlag(entry, EntryFlags::Encrypted) &&
+                                   entry.unpVersion < kKdfFirstVersion &&
+                                   !reader.EntryIsDirectory();
+  if ((entry.unpVersion != kPackingVersion29 && entry.unpVersion != kPackingVersion36 &&
+       entry.method != kMethodStored) ||
+      encryptedWithoutKey) {
     ReportError(reader.SourceName(), LoadText(kTextUnknownMethod), names.name);
     gErrorState.SetExitCode(kExitWarning);
     extract = false;
