@@ -104,8 +104,8 @@ void BuildPublishedCommandLine(const char* commandLine, char* out, size_t outSiz
     const char* start = SkipBlanks(text);
     text = *start == '\0' ? start : ReadToken(start, token);
     // Trailing blanks belong to no token and are kept as they stand.
-    bool password = *start != '\0' && !first && IsSwitch(token) &&
-                    (token[1] == 'p' || token[1] == 'P');
+    bool password =
+        *start != '\0' && !first && IsSwitch(token) && (token[1] == 'p' || token[1] == 'P');
     first = false;
     if (password) continue;
     for (const char* c = blanks; c < text && length + 1 < outSize; c++) out[length++] = *c;

@@ -97,10 +97,10 @@ bool BuildRelaunchParameters(const char* destination, const char* password,
   out[0] = '\0';
   if (HoldsQuote(destination) || HoldsQuote(password) || HoldsQuote(setupParameters)) return false;
   size_t used = 0;
-  const bool fits = Append(out, size, &used, "-el -s2 \"-d") && Append(out, size, &used, destination) &&
-                    Append(out, size, &used, "\" \"-p") && Append(out, size, &used, password) &&
-                    Append(out, size, &used, "\" \"-sp") && Append(out, size, &used, setupParameters) &&
-                    Append(out, size, &used, "\"");
+  const bool fits = Append(out, size, &used, "-el -s2 \"-d") &&
+                    Append(out, size, &used, destination) && Append(out, size, &used, "\" \"-p") &&
+                    Append(out, size, &used, password) && Append(out, size, &used, "\" \"-sp") &&
+                    Append(out, size, &used, setupParameters) && Append(out, size, &used, "\"");
   if (!fits) SecureZero(out, size);
   return fits;
 }

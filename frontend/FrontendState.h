@@ -12,13 +12,13 @@
 
 enum CancelState { kCancelNone = 0, kCancelRequested = 1, kCancelDialogEnded = 2 };
 
-constexpr int kPasswordFieldSize = 128;   // at most 127 characters and the terminator
-constexpr int kPathSize = 1024;      // names and paths: at most 1023 characters
+constexpr int kPasswordFieldSize = 128;  // at most 127 characters and the terminator
+constexpr int kPathSize = 1024;          // names and paths: at most 1023 characters
 
 class HtmlViewer;
 
 extern int gCancelState;
-extern int gSilentMode;                 // 0 dialog; 1 hidden; 2..9 progress only
+extern int gSilentMode;  // 0 dialog; 1 hidden; 2..9 progress only
 extern bool gSilentFromCommandLine;
 extern bool gTempMode;
 extern int gOverwriteAll;

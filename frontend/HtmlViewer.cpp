@@ -12,7 +12,8 @@ namespace {
 
 bool StartsWithNoCase(const char* text, const char* prefix) {
   for (; *prefix != '\0'; text++, prefix++) {
-    if (UpperCaseAnsiChar(static_cast<uint8_t>(*text)) != UpperCaseAnsiChar(static_cast<uint8_t>(*prefix))) {
+    if (UpperCaseAnsiChar(static_cast<uint8_t>(*text)) !=
+        UpperCaseAnsiChar(static_cast<uint8_t>(*prefix))) {
       return false;
     }
   }

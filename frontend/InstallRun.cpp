@@ -27,9 +27,12 @@ void SetControlsEnabled(HWND dialog, bool enable) {
 
 int SummaryText() {
   switch (gErrorState.exitCode) {
-    case kExitCreateError: return kTextFilesNotCreated;
-    case kExitCrcError: return kTextFilesCorrupt;
-    default: return kTextErrorsEncountered;
+    case kExitCreateError:
+      return kTextFilesNotCreated;
+    case kExitCrcError:
+      return kTextFilesCorrupt;
+    default:
+      return kTextErrorsEncountered;
   }
 }
 

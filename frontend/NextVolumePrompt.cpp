@@ -26,8 +26,8 @@ INT_PTR CALLBACK NextVolumeDialogProc(HWND dialog, UINT message, WPARAM wParam, 
     case WM_COMMAND:
       switch (LOWORD(wParam)) {
         case kIdNextVolumeBrowse:
-          if (ChooseFileName(dialog, LoadText(kTextNextVolume), gVolumeName, FindNamePart(gVolumeName),
-                             false)) {
+          if (ChooseFileName(dialog, LoadText(kTextNextVolume), gVolumeName,
+                             FindNamePart(gVolumeName), false)) {
             SetDlgItemTextA(dialog, kIdNextVolumeName, gVolumeName);
           }
           return TRUE;

@@ -30,7 +30,8 @@ bool FormatTimeLine(const SYSTEMTIME& time, char* line) {
   char date[kDateTimePartSize] = {};
   char clock[kDateTimePartSize] = {};
   if (GetDateFormatA(LOCALE_USER_DEFAULT, 0, &time, nullptr, date, sizeof date) == 0) return false;
-  if (GetTimeFormatA(LOCALE_USER_DEFAULT, TIME_NOSECONDS, &time, nullptr, clock, sizeof clock) == 0) {
+  if (GetTimeFormatA(LOCALE_USER_DEFAULT, TIME_NOSECONDS, &time, nullptr, clock, sizeof clock) ==
+      0) {
     return false;
   }
   FormatString(line, kLineSize, "%s %s %s", LoadText(kTextModifiedOn), date, clock);
@@ -53,7 +54,8 @@ void ShowSizeLine(HWND dialog, int controlId, uint64_t size) {
 void ShowExistingFile(HWND dialog, const WIN32_FIND_DATAA& found, HICON icon) {
   FILETIME local;
   SYSTEMTIME time;
-  if (FileTimeToLocalFileTime(&found.ftLastWriteTime, &local) && FileTimeToSystemTime(&local, &time)) {
+  if (FileTimeToLocalFileTime(&found.ftLastWriteTime, &local) &&
+      FileTimeToSystemTime(&local, &time)) {
     ShowTimeLine(dialog, kIdReplaceOldTime, time);
   }
   const bool folder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
@@ -61,7 +63,8 @@ void ShowExistingFile(HWND dialog, const WIN32_FIND_DATAA& found, HICON icon) {
     ShowSizeLine(dialog, kIdReplaceOldSize,
                  static_cast<uint64_t>(found.nFileSizeHigh) << 32 | found.nFileSizeLow);
   }
-  if (icon != nullptr) SendDlgItemMessageA(dialog, kIdReplaceNewIcon, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
+  if (icon != nullptr)
+    SendDlgItemMessageA(dialog, kIdReplaceNewIcon, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
 }
 
 // The archive's DOS time is shown as stored: it is local time already.
@@ -72,7 +75,8 @@ void ShowNewFile(HWND dialog, bool existingIsFolder) {
       FileTimeToSystemTime(&stamp, &time)) {
     ShowTimeLine(dialog, kIdReplaceNewTime, time);
   }
-  if (!(existingIsFolder && gReplaceNewSize == 0)) ShowSizeLine(dialog, kIdReplaceNewSize, gReplaceNewSize);
+  if (!(existingIsFolder && gReplaceNewSize == 0))
+    ShowSizeLine(dialog, kIdReplaceNewSize, gReplaceNewSize);
 }
 
 void InitReplaceDialog(HWND dialog, const char* name) {
@@ -83,7 +87,8 @@ void InitReplaceDialog(HWND dialog, const char* name) {
   SHFILEINFOA info = {};
   SHGetFileInfoA(name, 0, &info, sizeof info, SHGFI_ICON);
   if (info.hIcon != nullptr) {
-    SendDlgItemMessageA(dialog, kIdReplaceOldIcon, STM_SETICON, reinterpret_cast<WPARAM>(info.hIcon), 0);
+    SendDlgItemMessageA(dialog, kIdReplaceOldIcon, STM_SETICON,
+                        reinterpret_cast<WPARAM>(info.hIcon), 0);
   }
   WIN32_FIND_DATAA found;
   HANDLE search = FindFirstFileA(name, &found);
@@ -95,14 +100,21 @@ void InitReplaceDialog(HWND dialog, const char* name) {
 
 int ChoiceOf(int controlId) {
   switch (controlId) {
-    case kIdReplaceYes: return kReplaceYes;
-    case kIdReplaceNo: return kReplaceNo;
-    case kIdReplaceYesToAll: return kReplaceYesToAll;
-    case kIdReplaceRename: return kReplaceRename;
+    case kIdReplaceYes:
+      return kReplaceYes;
+    case kIdReplaceNo:
+      return kReplaceNo;
+    case kIdReplaceYesToAll:
+      return kReplaceYesToAll;
+    case kIdReplaceRename:
+      return kReplaceRename;
     case kIdReplaceCancel:
-    case IDCANCEL: return kReplaceCancel;
-    case kIdReplaceNoToAll: return kReplaceNoToAll;
-    default: return 0;
+    case IDCANCEL:
+      return kReplaceCancel;
+    case kIdReplaceNoToAll:
+      return kReplaceNoToAll;
+    default:
+      return 0;
   }
 }
 
@@ -124,7 +136,8 @@ INT_PTR CALLBACK ReplaceFileDialogProc(HWND dialog, UINT message, WPARAM wParam,
   if (message != WM_COMMAND) return FALSE;
   const int choice = ChoiceOf(LOWORD(wParam));
   if (choice == 0) return FALSE;
-  HICON icon = reinterpret_cast<HICON>(SendDlgItemMessageA(dialog, kIdReplaceOldIcon, STM_GETICON, 0, 0));
+  HICON icon =
+      reinterpret_cast<HICON>(SendDlgItemMessageA(dialog, kIdReplaceOldIcon, STM_GETICON, 0, 0));
   if (icon != nullptr) DestroyIcon(icon);
   EndDialog(dialog, choice);
   return TRUE;

@@ -99,10 +99,12 @@ void InitStartDialog(HWND dialog) {
   }
   if (gSilentMode != 0 && gCancelState == kCancelNone) {
     // Silent mode 1 installs before the dialog is ever shown; the others
-    // once it is.
+    // once it is. The system shows a modal dialog only when its queue is
+    // empty, which a posted Install never lets it be, so it is shown here.
     if (gSilentMode == 1) {
       SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     } else {
+      ShowWindow(dialog, SW_SHOWNORMAL);
       PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     }
   }

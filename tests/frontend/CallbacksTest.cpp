@@ -39,11 +39,11 @@ CHARFORMATA FormatAt(HWND log, int start, int end) {
 }
 
 TEST_F(Callbacks, LoadTextRotatesEightBuffers) {
-  const int ids[8] = {kTextSelectFolder, kTextExtracting, kTextSkipping,   kTextOutOfMemory,
+  const int ids[8] = {kTextSelectFolder, kTextExtracting, kTextSkipping,       kTextOutOfMemory,
                       kTextCannotOpen,   kTextCrcFailed,  kTextExtractingFrom, kTextClose};
-  const char* expected[8] = {"Select destination folder", "Extracting %s", "Skipping %s",
-                             "Not enough memory", "Cannot open %s", "CRC failed in %s",
-                             "Extracting from %s", "Close"};
+  const char* expected[8] = {"Select destination folder", "Extracting %s",  "Skipping %s",
+                             "Not enough memory",         "Cannot open %s", "CRC failed in %s",
+                             "Extracting from %s",        "Close"};
   const char* loaded[8];
   for (int i = 0; i < 8; i++) loaded[i] = LoadText(ids[i]);
   for (int i = 0; i < 8; i++) EXPECT_STREQ(loaded[i], expected[i]) << "valid for seven more loads";
@@ -59,10 +59,17 @@ TEST_F(Callbacks, ComputePercent) {
     uint64_t done, total;
     int percent;
   } cases[] = {
-      {500, 1000, 50},          {2000000, 4000000, 49},     {5, 0, 0},
-      {10, 5, 100},             {0, 0, 0},                  {1000000, 1000000, 100},
-      {0xFFFFFFFFu, 0xFFFFFFFFu, 100},                      {1ull << 40, 1ull << 41, 50},
-      {5, 1ull << 40, 0},       {1ull << 41, 1ull << 40, 100}, {3ull << 33, 4ull << 33, 75},
+      {500, 1000, 50},
+      {2000000, 4000000, 49},
+      {5, 0, 0},
+      {10, 5, 100},
+      {0, 0, 0},
+      {1000000, 1000000, 100},
+      {0xFFFFFFFFu, 0xFFFFFFFFu, 100},
+      {1ull << 40, 1ull << 41, 50},
+      {5, 1ull << 40, 0},
+      {1ull << 41, 1ull << 40, 100},
+      {3ull << 33, 4ull << 33, 75},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ComputePercent(c.done, c.total), c.percent) << c.done << " of " << c.total;
@@ -155,7 +162,8 @@ TEST_F(Callbacks, LongLinesAreCutNotOverrun) {
   AnnounceFile(name.c_str(), false);
   LogError("%s", name.c_str());
   std::string text = main.LogText();
-  EXPECT_EQ(text, "Extracting " + std::string(1023 - 11, 'n') + "\r\n" + std::string(1023, 'n') + "\r\n");
+  EXPECT_EQ(text,
+            "Extracting " + std::string(1023 - 11, 'n') + "\r\n" + std::string(1023, 'n') + "\r\n");
 }
 
 TEST_F(Callbacks, ProgressMovesTheBar) {

@@ -24,8 +24,8 @@ Switches Parse(const std::string& commandLine) {
   gSilentFromCommandLine = false;
   gStartedElevated = false;
   ParseCommandLine(commandLine.c_str());
-  return {gCommandLineDestination, gPassword, gSetupParameters, gSilentMode,
-          gSilentFromCommandLine, gStartedElevated};
+  return {gCommandLineDestination, gPassword,       gSetupParameters, gSilentMode,
+          gSilentFromCommandLine,  gStartedElevated};
 }
 
 std::string Published(const std::string& commandLine, size_t size = 4096) {
@@ -38,8 +38,8 @@ TEST(CommandLine, SilentSwitches) {
   struct Case {
     const char* token;
     int mode;
-  } cases[] = {{"/S", 1}, {"-s", 1}, {"-S1", 1}, {"-s1x", 1}, {"-s2", 2}, {"-S2x", 2},
-               {"-sx", 0}, {"-s3", 0}, {"s", 0}, {"-", 0}};
+  } cases[] = {{"/S", 1},   {"-s", 1},  {"-S1", 1}, {"-s1x", 1}, {"-s2", 2},
+               {"-S2x", 2}, {"-sx", 0}, {"-s3", 0}, {"s", 0},    {"-", 0}};
   for (const Case& c : cases) {
     Switches s = Parse(std::string("sfx.exe ") + c.token);
     EXPECT_EQ(s.silentMode, c.mode) << c.token;
@@ -78,7 +78,7 @@ TEST(CommandLine, LongValuesAreCut) {
   std::string longToken = "-d" + std::string(1498, 'a');  // 1500 characters
   Switches s = Parse("sfx.exe " + longToken + " -s2");
   EXPECT_EQ(s.destination, std::string(1021, 'a'));  // 1023 kept, minus "-d"
-  EXPECT_EQ(s.silentMode, 2);  // the next token starts after the next blank
+  EXPECT_EQ(s.silentMode, 2);                        // the next token starts after the next blank
 }
 
 TEST(CommandLine, ProgramPathIsNeverASwitch) {

@@ -19,7 +19,8 @@ TEST(Relaunch, Parameters) {
     bool built;
     std::string parameters;
   } cases[] = {
-      {"C:\\Program Files\\App", "pw", "", true, "-el -s2 \"-dC:\\Program Files\\App\" \"-ppw\" \"-sp\""},
+      {"C:\\Program Files\\App", "pw", "", true,
+       "-el -s2 \"-dC:\\Program Files\\App\" \"-ppw\" \"-sp\""},
       {"C:\\A\\", "", "/S /D=x", true, "-el -s2 \"-dC:\\A\\\" \"-p\" \"-sp/S /D=x\""},
       {"C:\\a\" -p\"other", "", "", false, ""},
       {"C:\\a", "p\"w", "", false, ""},
@@ -30,8 +31,8 @@ TEST(Relaunch, Parameters) {
   };
   for (const Case& c : cases) {
     char out[kRelaunchParametersSize];
-    EXPECT_EQ(BuildRelaunchParameters(c.destination.c_str(), c.password.c_str(), c.setup.c_str(), out,
-                                      sizeof out),
+    EXPECT_EQ(BuildRelaunchParameters(c.destination.c_str(), c.password.c_str(), c.setup.c_str(),
+                                      out, sizeof out),
               c.built)
         << c.destination;
     EXPECT_EQ(std::string(out), c.parameters) << c.destination;
@@ -69,7 +70,8 @@ TEST(Destination, NewFolderIsCreatedAndEntered) {
   GetCurrentDirectoryA(sizeof before, before);
   char temp[MAX_PATH];
   GetTempPathA(sizeof temp, temp);
-  const std::string destination = std::string(temp) + "yul_dest_" + std::to_string(GetCurrentProcessId()) + "\\a\\b";
+  const std::string destination =
+      std::string(temp) + "yul_dest_" + std::to_string(GetCurrentProcessId()) + "\\a\\b";
   EXPECT_TRUE(EnterDestination(nullptr, destination.c_str()));
   char now[MAX_PATH];
   GetCurrentDirectoryA(sizeof now, now);

@@ -34,7 +34,8 @@ void ResetFrontendState() {
 }
 
 MainWindow::MainWindow() {
-  window_ = CreateDialogParamA(GetModuleHandleA(nullptr), kStartDialog, nullptr, QuietDialogProc, 0);
+  window_ =
+      CreateDialogParamA(GetModuleHandleA(nullptr), kStartDialog, nullptr, QuietDialogProc, 0);
   if (window_ == nullptr) return;
   ReplaceLogControl(window_);
   gMainWindow = window_;

@@ -21,6 +21,7 @@
 //   expect-enabled <control id> <0|1>
 //   expect-running                 the started program has not ended
 //   shot <name>                    screenshot (taken by the wrapper) as <name>.png
+//   snap <name>                    the same at once, without letting windows settle
 //   sleep <milliseconds>
 //   expect-exit <code>             wait for the program to end with this code
 //   run <program> <arguments...>   run a helper program, which must exit with 0
@@ -95,7 +96,8 @@ HWND FindVisible(const std::string& caption) {
 }
 
 bool Ended(Driver& d) {
-  return d.process.hProcess != nullptr && WaitForSingleObject(d.process.hProcess, 0) == WAIT_OBJECT_0;
+  return d.process.hProcess != nullptr &&
+         WaitForSingleObject(d.process.hProcess, 0) == WAIT_OBJECT_0;
 }
 
 bool WaitWindow(Driver& d, const std::string& caption) {
@@ -162,7 +164,8 @@ bool ExpectText(Driver& d, int id, const std::string& expected) {
   HWND control;
   if (!WithControl(d, id, &control)) return false;
   std::string text = ControlText(control);
-  if (text != Unescape(expected)) return Fail("control " + std::to_string(id) + " reads \"" + text + "\"");
+  if (text != Unescape(expected))
+    return Fail("control " + std::to_string(id) + " reads \"" + text + "\"");
   return true;
 }
 
@@ -171,7 +174,8 @@ bool ExpectLog(Driver& d, const std::string& expected) {
   HWND control;
   if (!WithControl(d, kLogId, &control)) return false;
   std::string text = ControlText(control);
-  if (text.find(expected) == std::string::npos) return Fail("the log lacks \"" + expected + "\":\n" + text);
+  if (text.find(expected) == std::string::npos)
+    return Fail("the log lacks \"" + expected + "\":\n" + text);
   return true;
 }
 
@@ -185,8 +189,9 @@ bool ExpectEnabled(Driver& d, int id, bool enabled) {
 }
 
 // The wrapper sees the SHOT line, takes the screenshot and creates <name>.done.
-bool Shot(Driver& d, const std::string& name) {
-  Sleep(300);  // let the window finish painting
+// settleMs lets the windows finish painting first.
+bool Shot(Driver& d, const std::string& name, DWORD settleMs) {
+  Sleep(settleMs);
   std::printf("SHOT %s\n", name.c_str());
   std::fflush(stdout);
   std::string done = d.shotDir + "\\" + name + ".done";
@@ -201,7 +206,8 @@ bool Shot(Driver& d, const std::string& name) {
 // Processes
 // ---------------------------------------------------------------------------
 
-bool Launch(const std::string& program, const std::string& arguments, PROCESS_INFORMATION* process) {
+bool Launch(const std::string& program, const std::string& arguments,
+            PROCESS_INFORMATION* process) {
   std::string commandLine = "\"" + program + "\" " + arguments;
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
@@ -213,7 +219,8 @@ bool Launch(const std::string& program, const std::string& arguments, PROCESS_IN
 }
 
 bool Start(Driver& d, const std::string& arguments) {
-  if (d.process.hProcess != nullptr) CloseHandle(d.process.hProcess), CloseHandle(d.process.hThread);
+  if (d.process.hProcess != nullptr)
+    CloseHandle(d.process.hProcess), CloseHandle(d.process.hThread);
   d.process = {};
   d.window = nullptr;
   return Launch(d.program, arguments, &d.process);
@@ -296,7 +303,8 @@ bool RemoveTree(const std::string& path) {
   DWORD attributes = GetFileAttributesA(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return true;
   SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return DeleteFileA(path.c_str()) || Fail("cannot delete " + path);
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
+    return DeleteFileA(path.c_str()) || Fail("cannot delete " + path);
   WIN32_FIND_DATAA found;
   HANDLE search = FindFirstFileA((path + "\\*").c_str(), &found);
   if (search != INVALID_HANDLE_VALUE) {
@@ -341,7 +349,8 @@ std::map<std::string, bool> Listing(const std::string& folder) {
   if (search == INVALID_HANDLE_VALUE) return names;
   do {
     std::string name = found.cFileName;
-    if (name != "." && name != "..") names[name] = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if (name != "." && name != "..")
+      names[name] = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   } while (FindNextFileA(search, &found));
   FindClose(search);
   return names;
@@ -383,7 +392,9 @@ bool Corrupt(const std::string& path, const std::string& text) {
 // The script
 // ---------------------------------------------------------------------------
 
-uint32_t Number(const std::string& text) { return static_cast<uint32_t>(std::strtoul(text.c_str(), nullptr, 0)); }
+uint32_t Number(const std::string& text) {
+  return static_cast<uint32_t>(std::strtoul(text.c_str(), nullptr, 0));
+}
 
 // "<path> <size> [seed]" of make-file and expect-file.
 std::vector<char> PatternOf(std::istringstream& args, std::string* path) {
@@ -407,7 +418,8 @@ bool RunFileCommand(const std::string& command, const std::string& rest, bool* k
   args >> path;
   std::getline(args >> std::ws, text);
   if (command == "make-text") return WriteBytes(path, std::vector<char>(text.begin(), text.end()));
-  if (command == "expect-text-file") return ExpectBytes(path, std::vector<char>(text.begin(), text.end()));
+  if (command == "expect-text-file")
+    return ExpectBytes(path, std::vector<char>(text.begin(), text.end()));
   if (command == "make-dir") return MakeFolders(path + "\\"), true;
   if (command == "remove-tree") return RemoveTree(path);
   if (command == "wait-file") return WaitFile(path);
@@ -448,7 +460,8 @@ bool Run(Driver& d, const std::string& raw) {
   if (command == "forbid-window") return d.forbidden = rest, true;
   if (command == "expect-log") return ExpectLog(d, rest);
   if (command == "expect-running") return !Ended(d) || Fail("the program has ended");
-  if (command == "shot") return Shot(d, rest);
+  if (command == "shot") return Shot(d, rest, 300);
+  if (command == "snap") return Shot(d, rest, 0);
   if (command == "sleep") return Sleep(Number(rest)), true;
   if (command == "expect-exit") return ExpectExit(d, Number(rest));
   if (command == "run") return RunHelper(rest);
@@ -472,7 +485,8 @@ int main(int argc, char** argv) {
   for (int i = 4; i < argc; i++) {
     std::string definition = argv[i];
     size_t equals = definition.find('=');
-    if (equals != std::string::npos) d.variables[definition.substr(0, equals)] = definition.substr(equals + 1);
+    if (equals != std::string::npos)
+      d.variables[definition.substr(0, equals)] = definition.substr(equals + 1);
   }
   std::ifstream script(argv[2]);
   if (!script) return Fail(std::string("cannot read ") + argv[2]), 2;

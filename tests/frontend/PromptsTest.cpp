@@ -153,7 +153,8 @@ TEST_F(Prompts, ReplaceAnswers) {
     EXPECT_EQ(gOverwriteAll, c.overwriteAll) << c.button;
     EXPECT_EQ(gSkipAll, c.skipAll) << c.button;
     EXPECT_EQ(gCancelState, c.cancel) << c.button;
-    EXPECT_EQ((GetFileAttributesA(name) & FILE_ATTRIBUTE_READONLY) == 0, c.attributesCleared) << c.button;
+    EXPECT_EQ((GetFileAttributesA(name) & FILE_ATTRIBUTE_READONLY) == 0, c.attributesCleared)
+        << c.button;
   }
 }
 
@@ -210,7 +211,8 @@ TEST_F(Prompts, RenameKeepsTheWholeNewNameAndCancelAsksAgain) {
   EXPECT_EQ(std::string(name), newName) << "the whole name, not its first 79 characters";
 }
 
-std::map<int, std::string> ReplaceTexts(const std::string& path, uint64_t newSize, uint32_t newTime) {
+std::map<int, std::string> ReplaceTexts(const std::string& path, uint64_t newSize,
+                                        uint32_t newTime) {
   std::map<int, std::string> texts;
   uitest::Driver driver(kReplaceCaption, [&](HWND dialog) {
     for (int id : {kIdReplaceName, kIdReplaceOldSize, kIdReplaceOldTime, kIdReplaceNewSize,
@@ -229,9 +231,11 @@ std::map<int, std::string> ReplaceTexts(const std::string& path, uint64_t newSiz
 
 TEST_F(Prompts, ReplaceDialogTexts) {
   std::string path = MakeFile("sizes.txt", 1234567);
-  const uint32_t dosTime = (44u << 25) | (3u << 21) | (4u << 16) | (13u << 11) | (14u << 5);  // 2024-03-04 13:14
+  const uint32_t dosTime =
+      (44u << 25) | (3u << 21) | (4u << 16) | (13u << 11) | (14u << 5);  // 2024-03-04 13:14
   std::string slashed = path;
-  for (char& c : slashed) if (c == '\\') c = '/';
+  for (char& c : slashed)
+    if (c == '\\') c = '/';
   auto texts = ReplaceTexts(slashed, 5000000000ull, dosTime);
   EXPECT_EQ(texts[kIdReplaceName], path) << "slashes shown as backslashes";
   EXPECT_EQ(texts[kIdReplaceOldSize], "1,234,567 bytes");
@@ -322,7 +326,8 @@ TEST_F(Prompts, FileFilter) {
   std::string longMask(400, 'v');
   std::string out(kFileFilterSize, '#');
   EXPECT_TRUE(BuildFileFilter(longMask.c_str(), "All files", &out[0], out.size()));
-  EXPECT_EQ(out.substr(0, 13), std::string("All files\0*\0\0", 13)) << "a mask too long is left out";
+  EXPECT_EQ(out.substr(0, 13), std::string("All files\0*\0\0", 13))
+      << "a mask too long is left out";
 }
 
 TEST_F(Prompts, LicenseWithoutTextAcceptsAtOnce) {

@@ -76,7 +76,8 @@ Answerer::Answerer(std::string caption, std::vector<int> presses, DWORD timeoutM
           if (window == nullptr) return;
           Press(window, id);
           answered_++;
-          for (DWORD waited = 0; IsWindow(window) && waited < timeoutMs; waited += kPollMs) Sleep(kPollMs);
+          for (DWORD waited = 0; IsWindow(window) && waited < timeoutMs; waited += kPollMs)
+            Sleep(kPollMs);
         }
       }) {}
 

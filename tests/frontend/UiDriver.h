@@ -33,7 +33,10 @@ class Driver {
   ~Driver();
   Driver(const Driver&) = delete;
   Driver& operator=(const Driver&) = delete;
-  bool found() { Join(); return found_; }
+  bool found() {
+    Join();
+    return found_;
+  }
 
  private:
   void Join();
@@ -47,7 +50,10 @@ class Answerer {
  public:
   Answerer(std::string caption, std::vector<int> presses, DWORD timeoutMs = 3000);
   ~Answerer();
-  int answered() { Join(); return answered_; }
+  int answered() {
+    Join();
+    return answered_;
+  }
 
  private:
   void Join();
