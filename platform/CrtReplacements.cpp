@@ -53,6 +53,22 @@ size_t strlen(const char* text) {
   return static_cast<size_t>(end - text);
 }
 
+char* strchr(const char* text, int c) {
+  for (;; text++) {
+    if (*text == static_cast<char>(c)) return const_cast<char*>(text);
+    if (*text == '\0') return nullptr;
+  }
+}
+
+char* strpbrk(const char* text, const char* accept) {
+  for (; *text != '\0'; text++) {
+    for (const char* a = accept; *a != '\0'; a++) {
+      if (*text == *a) return const_cast<char*>(text);
+    }
+  }
+  return nullptr;
+}
+
 void __cxa_pure_virtual() { __builtin_trap(); }
 
 }  // extern "C"
