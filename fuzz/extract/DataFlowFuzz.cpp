@@ -1,0 +1,109 @@
+// Feeds arbitrary bytes as an archive through the data path of the
+// extraction: every File block's data goes through the data flow, capped by
+// the header's sizes, decrypted with a password when the entry says so,
+// copied or decoded into a bounded memory output, and checked. Hostile sizes
+// must never make the flow read or write outside its buffers, and nothing
+// may crash or hang.
+//
+// The first input byte selects the password bit (as the archive target
+// does) and whether the marker is put in front of the rest.
+#include <stddef.h>
+#include <stdint.h>
+
+#include <vector>
+
+#include "decompress/LzDecoder.h"
+#include "extract/DataFlow.h"
+#include "platform/ErrorState.h"
+#include "platform/UiCallbacks.h"
+#include "tests/archive/MemoryArchive.h"
+
+namespace {
+
+constexpr uint8_t kGivePassword = 1;
+constexpr uint8_t kPrependMarker = 2;
+constexpr uint8_t kMethodStored = 0x30;
+constexpr uint32_t kOutputRoom = 1 << 20;
+const uint8_t kMarker[] = {'Y', 'u', 'l', '!', 0x1A, 0x07, 0x00};
+bool gGivePassword;
+
+// A flow for one volume: a switch finds no next one.
+class SingleVolumeFlow : public DataFlow {
+public:
+  ~SingleVolumeFlow() = default;
+
+protected:
+  bool OpenNextVolume() override { return false; }
+};
+
+}  // namespace
+
+// The front end is absent: reports are dropped, prompts answer from the
+// selector byte.
+const char* LoadText(int) { return ""; }
+void ReportError(const char*, const char*, ...) {}
+void LogError(const char*, ...) {}
+void ShowProgress(uint64_t, uint64_t, uint64_t, uint64_t) {}
+bool AnnounceFile(const char*, bool) { return true; }
+void ConfirmOverwrite(char* reply, char*, uint32_t, uint64_t, bool) { *reply = 'N'; }
+bool AskPassword(int, const char*, char* buffer, int size) {
+  if (!gGivePassword || size < 3)
+    return false;
+  buffer[0] = 'p';
+  buffer[1] = 'w';
+  buffer[2] = 0;
+  return true;
+}
+int AskNextVolume(char*) { return 0; }
+void AnnounceArchive(const char*) {}
+void OnMessageLogged() {}
+void OnErrorReported() {}
+void EnterCloseState() {}
+void KeepUiAlive() {}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0)
+    return 0;
+  gErrorState.exitCode = 0;
+  gGivePassword = (data[0] & kGivePassword) != 0;
+  std::vector<uint8_t> bytes;
+  if (data[0] & kPrependMarker)
+    bytes.assign(kMarker, kMarker + sizeof(kMarker));
+  bytes.insert(bytes.end(), data + 1, data + size);
+
+  char password[] = "pw";
+  MemoryArchive archive(std::move(bytes));
+  if (!archive.Recognize(true))
+    return 0;
+  static std::vector<uint8_t> output(kOutputRoom);
+  SingleVolumeFlow flow;
+  LzDecoder decoder(&flow);
+  decoder.PrepareWindow();
+  while (archive.ReadBlockHeader() != 0) {
+    const EntryHeader& entry = archive.fileEntry;
+    if (archive.currentType != BlockType::File || archive.EntryIsDirectory()) {
+      archive.SkipToNextBlock();
+      continue;
+    }
+    archive.SourceSeek(archive.nextBlockPos - static_cast<int64_t>(entry.packSize));
+    flow.Reset();
+    flow.BindStreams(&archive, nullptr);
+    flow.DirectOutputToMemory(output.data(), kOutputRoom);
+    const bool encrypted = (entry.flags & EntryFlags::Encrypted) != 0;
+    flow.SetupCipher(encrypted ? entry.unpVersion : 0, gGivePassword ? password : "",
+                     (entry.flags & EntryFlags::HasSalt) ? entry.salt : nullptr,
+                     entry.unpVersion >= 36);
+    flow.packedLeft = entry.packSize;
+    flow.continuesInNext = (entry.flags & EntryFlags::ContinuesInNext) != 0;
+    if (entry.method == kMethodStored) {
+      flow.CopyStored(entry.unpSize);
+    } else {
+      decoder.outputLimit = entry.unpSize;
+      decoder.Decompress(entry.unpVersion, (entry.flags & EntryFlags::Solid) != 0);
+    }
+    if (!archive.SourceIsOpen() || flow.nextVolumeMissing)
+      break;
+    archive.SkipToNextBlock();
+  }
+  return 0;
+}
