@@ -1,17 +1,21 @@
 // The prompts, run in-process and answered from a driver thread: the
 // password prompt, the file-exists prompt with each of its answers and its
-// texts, the rename prompt, the next-volume prompt and its file filter, and
-// the licence dialog without a licence.
+// texts, the rename prompt, the next-volume prompt and its file filter, the
+// licence dialog without a licence, and the folder browser.
 #include <gtest/gtest.h>
+
+#include <windows.h>
+#include <shlobj.h>
 
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <string>
 #include <thread>
 #include <vector>
-#include <string>
 
 #include "frontend/FileChooser.h"
+#include "frontend/FolderBrowser.h"
 #include "frontend/FrontendState.h"
 #include "frontend/Prompts.h"
 #include "platform/UiCallbacks.h"
@@ -334,6 +338,23 @@ TEST_F(Prompts, LicenseWithoutTextAcceptsAtOnce) {
   uitest::Answerer none("License", {IDCANCEL}, 500);
   EXPECT_EQ(DialogBoxParamA(nullptr, kLicenseDialog, nullptr, LicenseDialogProc, 0), 1);
   EXPECT_EQ(none.answered(), 0);
+}
+
+TEST_F(Prompts, FolderBrowserGivesTheChosenFolder) {
+  CreateDirectoryA((dir_ + "\\sub").c_str(), nullptr);
+  const std::string wanted = dir_ + "\\sub";
+  uitest::Driver driver("Browse for Folder", [&](HWND dialog) {
+    SendMessageA(dialog, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(wanted.c_str()));
+    Sleep(100);
+    uitest::Press(dialog, IDOK);
+  });
+  char path[kPathSize] = {};
+  EXPECT_TRUE(BrowseForFolder(nullptr, "Select destination folder", path));
+  EXPECT_TRUE(driver.found());
+  EXPECT_EQ(std::string(path), wanted);
+  uitest::Answerer cancel("Browse for Folder", {IDCANCEL});
+  EXPECT_FALSE(BrowseForFolder(nullptr, "Select destination folder", path));
+  EXPECT_EQ(cancel.answered(), 1);
 }
 
 }  // namespace
