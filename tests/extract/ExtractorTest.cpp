@@ -185,6 +185,22 @@ TEST_F(ExtractorTest, CancelAndUndefinedAnswersEndTheRun) {
   }
 }
 
+TEST_F(ExtractorTest, ExistingFolderTakesTheEntrysAttributesAndTimes) {
+  fs::create_directories(Dest() / "there");
+  yw::EntryOptions folder = yw::DirectoryEntry("there");
+  folder.attributes = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN;
+  folder.dosTime = kModified;
+  Extract(BuildArchive({folder}));
+  EXPECT_EQ(gErrorState.exitCode, kExitSuccess);
+  EXPECT_TRUE(Ui().errorLines.empty());
+  EXPECT_TRUE(Ui().overwritePrompts.empty());
+  WIN32_FILE_ATTRIBUTE_DATA data = {};
+  ASSERT_TRUE(GetFileAttributesExW((Dest() / "there").wstring().c_str(), GetFileExInfoStandard,
+                                   &data));
+  EXPECT_TRUE(data.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN);
+  ExpectTime(data.ftLastWriteTime, 2021, 6, 15, 13, 45, 30);
+}
+
 TEST_F(ExtractorTest, FolderEntryInPlaceOfAFile) {
   struct Case {
     char reply;
@@ -222,11 +238,15 @@ TEST_F(ExtractorTest, DamagedDataLeavesNoFile) {
   }
 }
 
+// A packed entry of another packing version is reported and skipped; a
+// stored one of any version is extracted.
 TEST_F(ExtractorTest, UnknownPackingVersionIsReported) {
   yw::EntryOptions entry = File("old.bin", "xx");
   entry.unpVersion = 20;
   entry.method = 0x33;
-  Extract(BuildArchive({entry, File("ok.txt", "ok")}));
+  yw::EntryOptions stored = File("ok.txt", "ok");
+  stored.unpVersion = 20;
+  Extract(BuildArchive({entry, stored}));
   EXPECT_EQ(Ui().errorLines, (std::vector<std::string>{"Unknown method in old.bin"}));
   EXPECT_EQ(gErrorState.exitCode, kExitWarning);
   EXPECT_FALSE(fs::exists(Dest() / "old.bin"));
