@@ -6,6 +6,7 @@
 #   test-env.sh start <wine-root>
 #   test-env.sh stop <wine-root>
 set -euo pipefail
+trap 'echo "test-env: step failed at line $LINENO" >&2' ERR
 cmd=$1
 mkdir -p "$2"
 root=$(cd "$2" && pwd)
@@ -13,19 +14,29 @@ here=$(cd "$(dirname "$0")" && pwd)
 run() { "$here/wine-run" "$root" "$@"; }
 server=/usr/lib/wine/wineserver64
 
+# Xvfb picks a free display itself and writes its number to the pipe; two
+# servers starting at once can race for one number, so a failed start is
+# tried again.
 start_display() {
   if [ -f "$root/xvfb.pid" ] && kill -0 "$(cat "$root/xvfb.pid")" 2>/dev/null; then
     return
   fi
   rm -f "$root/display"
-  local fifo="$root/displayfd"
-  rm -f "$fifo"; mkfifo "$fifo"
-  ( exec 0</dev/null 1>/dev/null 2>/dev/null
-    exec Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" ) &
-  echo $! > "$root/xvfb.pid"
-  local n
-  read -r n < "$fifo"
-  rm -f "$fifo"
+  local fifo="$root/displayfd" n="" try
+  for try in 1 2 3 4 5; do
+    rm -f "$fifo"; mkfifo "$fifo"
+    ( exec 0</dev/null 1>/dev/null 2>>"$root/xvfb.log"
+      exec Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" ) &
+    echo $! > "$root/xvfb.pid"
+    read -r n < "$fifo" || true
+    rm -f "$fifo"
+    [ -n "$n" ] && break
+    sleep 1
+  done
+  if [ -z "$n" ]; then
+    echo "test-env: Xvfb did not start (see $root/xvfb.log)" >&2
+    return 1
+  fi
   echo ":$n" > "$root/display"
 }
 
