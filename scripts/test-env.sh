@@ -5,7 +5,7 @@
 # descriptors (a server that holds a test's pipe makes ctest wait for it).
 #   test-env.sh start <wine-root>
 #   test-env.sh stop <wine-root>
-set -euo pipefail
+set -Eeuo pipefail
 trap 'echo "test-env: step failed at line $LINENO" >&2' ERR
 cmd=$1
 mkdir -p "$2"
