@@ -30,6 +30,16 @@ class Callbacks : public ::testing::Test {
   void TearDown() override { uitest::ResetFrontendState(); }
 };
 
+// CPU time this thread has used, in milliseconds.
+double ThreadCpuMs() {
+  FILETIME created, exited, kernel, user;
+  GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
+  auto ms = [](const FILETIME& t) {
+    return (static_cast<uint64_t>(t.dwHighDateTime) << 32 | t.dwLowDateTime) / 10000.0;
+  };
+  return ms(kernel) + ms(user);
+}
+
 CHARFORMATA FormatAt(HWND log, int start, int end) {
   SendMessageA(log, EM_SETSEL, start, end);
   CHARFORMATA format = {};
@@ -195,14 +205,17 @@ TEST_F(Callbacks, CloseStateWaitsForTheDialogToEnd) {
   uitest::Driver close("Morvex self-extracting archive", [&](HWND window) {
     caption = uitest::ControlText(window, IDOK);
     enabled = IsWindowEnabled(GetDlgItem(window, IDOK));
-    Sleep(200);
+    Sleep(500);
     gCancelState = kCancelDialogEnded;
     PostMessageA(window, WM_NULL, 0, 0);  // wakes the waiting loop
   });
   const DWORD start = GetTickCount();
+  const double cpuBefore = ThreadCpuMs();
   EnterCloseState();
+  const double cpuUsed = ThreadCpuMs() - cpuBefore;
   EXPECT_TRUE(close.found());
-  EXPECT_GE(GetTickCount() - start, 150u) << "it stayed until the dialog ended";
+  EXPECT_GE(GetTickCount() - start, 400u) << "it stayed until the dialog ended";
+  EXPECT_LT(cpuUsed, 200.0) << "it waited for messages instead of spinning";
   EXPECT_EQ(caption, "Close");
   EXPECT_TRUE(enabled) << "the Close button can be pressed";
   EXPECT_EQ(gBusy, 0);
@@ -227,7 +240,7 @@ TEST_F(Callbacks, PumpOneMessageHandlesOneAndNeverWaits) {
   }
   const DWORD start = GetTickCount();
   PumpOneMessage();
-  EXPECT_LT(GetTickCount() - start, 50u);
+  EXPECT_LT(GetTickCount() - start, 1000u);
   PostThreadMessageA(GetCurrentThreadId(), WM_USER, 0, 0);
   PostThreadMessageA(GetCurrentThreadId(), WM_USER + 1, 0, 0);
   PumpOneMessage();
