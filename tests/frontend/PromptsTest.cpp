@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <commctrl.h>
 #include <shlobj.h>
 
 #include <cstdio>
@@ -340,12 +341,37 @@ TEST_F(Prompts, LicenseWithoutTextAcceptsAtOnce) {
   EXPECT_EQ(none.answered(), 0);
 }
 
+// The text of the folder selected in the folder browser's tree.
+std::string SelectedFolder(HWND browser) {
+  HWND tree = FindWindowExA(browser, nullptr, WC_TREEVIEWA, nullptr);
+  if (tree == nullptr) {
+    for (HWND child = GetWindow(browser, GW_CHILD); child != nullptr && tree == nullptr;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+      tree = FindWindowExA(child, nullptr, WC_TREEVIEWA, nullptr);
+    }
+  }
+  HTREEITEM item = tree == nullptr ? nullptr : TreeView_GetSelection(tree);
+  if (item == nullptr) return "";
+  char text[MAX_PATH] = {};
+  TVITEMA query = {};
+  query.mask = TVIF_TEXT;
+  query.hItem = item;
+  query.pszText = text;
+  query.cchTextMax = sizeof text;
+  SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&query));
+  return text;
+}
+
 TEST_F(Prompts, FolderBrowserGivesTheChosenFolder) {
   CreateDirectoryA((dir_ + "\\sub").c_str(), nullptr);
   const std::string wanted = dir_ + "\\sub";
+  // The browser fills its tree while it opens: the selection is set again
+  // until the tree shows it.
   uitest::Driver driver("Browse for Folder", [&](HWND dialog) {
-    SendMessageA(dialog, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(wanted.c_str()));
-    Sleep(100);
+    for (int tries = 0; tries < 50 && SelectedFolder(dialog) != "sub"; tries++) {
+      SendMessageA(dialog, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(wanted.c_str()));
+      Sleep(100);
+    }
     uitest::Press(dialog, IDOK);
   });
   char path[kPathSize] = {};
