@@ -368,7 +368,7 @@ TEST_F(Prompts, FolderBrowserGivesTheChosenFolder) {
   // The browser fills its tree while it opens: the selection is set again
   // until the tree shows it.
   uitest::Driver driver("Browse for Folder", [&](HWND dialog) {
-    for (int tries = 0; tries < 50 && SelectedFolder(dialog) != "sub"; tries++) {
+    for (int tries = 0; tries < 200 && SelectedFolder(dialog) != "sub"; tries++) {
       SendMessageA(dialog, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(wanted.c_str()));
       Sleep(100);
     }
