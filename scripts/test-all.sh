@@ -33,6 +33,8 @@ run_ctest() {
 
 run_ctest native -j"$(nproc)"
 run_ctest native32 -j"$(nproc)"
+# Again right before the Wine tests: makes sure the persistent server is up.
+"$here/test-env.sh" start "$wine_root" || exit 1
 run_ctest win64 -j"$(nproc)" --timeout 300
 run_ctest fuzz -j"$(nproc)"
 

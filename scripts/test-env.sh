@@ -53,13 +53,38 @@ make_prefix() {
   touch "$root/prefix/.ready"
 }
 
-start_server() {
+# True when a persistent server (started with -p, as below) serves this
+# prefix. A server that a Wine program started by itself exits once its last
+# client is gone, and one started inside a test keeps that test's pipe open.
+persistent_server_running() {
+  local pid
+  for pid in $(pgrep -f "^$server" || true); do
+    grep -qzx "WINEPREFIX=$root/prefix" "/proc/$pid/environ" 2>/dev/null || continue
+    [ "$(tr '\0' ' ' < "/proc/$pid/cmdline" 2>/dev/null)" = "$server -p " ] && return 0
+  done
+  return 1
+}
+
+launch_server() {
   ( export WINEPREFIX="$root/prefix" TMPDIR="$root/tmp" HOME="$root/home"
     for fd in /proc/self/fd/*; do
       fd=${fd##*/}
       [ "$fd" -gt 2 ] 2>/dev/null && eval "exec $fd>&-" 2>/dev/null || true
     done
-    exec "$server" -p ) </dev/null >/dev/null 2>&1
+    exec "$server" -p ) </dev/null >/dev/null 2>&1 &
+}
+
+# A launch fails quietly while another server of the prefix is still going
+# away, so it is tried until the persistent one is there.
+start_server() {
+  local try
+  for try in $(seq 1 20); do
+    persistent_server_running && return 0
+    launch_server
+    sleep 0.5
+  done
+  echo "test-env: the persistent wineserver did not start" >&2
+  return 1
 }
 
 case $cmd in
