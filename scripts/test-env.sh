@@ -87,12 +87,28 @@ start_server() {
   return 1
 }
 
+# Wine's background programs (services, devices, the desktop window) are
+# started by the first program that needs them and inherit its standard
+# handles: started from a test, they would hold ctest's pipe open for as long
+# as the server lives. Start them here, on /dev/null, before any test.
+warm_up() {
+  run cmd /c exit </dev/null >/dev/null 2>&1 || true
+  ( exec </dev/null >/dev/null 2>&1
+    for fd in /proc/self/fd/*; do
+      fd=${fd##*/}
+      [ "$fd" -gt 2 ] 2>/dev/null && eval "exec $fd>&-" 2>/dev/null || true
+    done
+    exec "$here/wine-run" "$root" explorer /desktop=Default,1024x768 ) &
+  sleep 2
+}
+
 case $cmd in
   start)
     mkdir -p "$root/home" "$root/tmp"
     start_display
     make_prefix
     start_server
+    warm_up
     ;;
   stop)
     WINEPREFIX="$root/prefix" TMPDIR="$root/tmp" HOME="$root/home" "$server" -k 2>/dev/null || true
