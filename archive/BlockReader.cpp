@@ -18,7 +18,7 @@ namespace {
 // back into a constant.
 constexpr uint8_t kMarkerMask = 0xA5;
 const uint8_t kMaskedMarker[kMarkerSize] = {
-    'Y' ^ kMarkerMask, 'u' ^ kMarkerMask, 'l' ^ kMarkerMask, '!' ^ kMarkerMask,
+    'Y' ^ kMarkerMask,  'u' ^ kMarkerMask,  'l' ^ kMarkerMask, '!' ^ kMarkerMask,
     0x1A ^ kMarkerMask, 0x07 ^ kMarkerMask, 0x00 ^ kMarkerMask};
 
 void BuildMarker(uint8_t* out) {
@@ -53,9 +53,7 @@ void CopyPrefix(const BlockPrefix& prefix, Record& record) {
   record.headerSize = prefix.headerSize;
 }
 
-uint16_t LowCrc16(uint32_t crcRegister) {
-  return static_cast<uint16_t>(~crcRegister & 0xFFFF);
-}
+uint16_t LowCrc16(uint32_t crcRegister) { return static_cast<uint16_t>(~crcRegister & 0xFFFF); }
 
 // Extended times: a u16 of four nibbles (modification, creation, access,
 // archive, highest first). Bit 3: present (a DOS time follows, except for the
@@ -67,8 +65,8 @@ constexpr uint32_t kTimeRemainderBytes = 3;
 constexpr int kRemainderBytes = 3;
 
 void DecodeExtendedTimes(HeaderBuffer& header, EntryHeader& entry) {
-  TimeRecord* const times[] = {&entry.modificationTime, &entry.creationTime,
-                               &entry.accessTime, &entry.archiveTime};
+  TimeRecord* const times[] = {&entry.modificationTime, &entry.creationTime, &entry.accessTime,
+                               &entry.archiveTime};
   const uint32_t extFlags = header.ReadU16();
   for (int k = 0; k < 4; ++k) {
     const uint32_t nibble = (extFlags >> (12 - 4 * k)) & 0xF;
@@ -96,9 +94,7 @@ BlockReader::BlockReader(char* passwordBuffer)
   mainHeader.headerSize = kOldHeaderSize;
 }
 
-BlockReader::~BlockReader() {
-  SecureZero(ownPassword, sizeof(ownPassword));
-}
+BlockReader::~BlockReader() { SecureZero(ownPassword, sizeof(ownPassword)); }
 
 bool BlockReader::IsMarkerAt(const uint8_t* bytes) const {
   return memcmp(bytes, marker, kMarkerSize) == 0;
@@ -247,8 +243,8 @@ int BlockReader::ReadBlockHeader() {
     return 0;
   curBlockPos = SourceTell();
   HeaderBuffer header(this);
-  const bool decrypting =
-      encryptedHeaders && curBlockPos >= static_cast<int64_t>(markerOffset) + kEncryptedHeadersStart;
+  const bool decrypting = encryptedHeaders && curBlockPos >= static_cast<int64_t>(markerOffset) +
+                                                                 kEncryptedHeadersStart;
   if (decrypting && !PrepareHeaderCipher(header))
     return 0;
 
@@ -271,7 +267,8 @@ int BlockReader::ReadBlockHeader() {
   }
   const bool oldFormat = prefix.type == BlockType::OldComment ||
                          (prefix.type == BlockType::Main && (prefix.flags & MainFlags::OldComment));
-  header.FillFromArchive(oldFormat ? kOldHeaderSize - kPrefixSize : prefix.headerSize - kPrefixSize);
+  header.FillFromArchive(oldFormat ? kOldHeaderSize - kPrefixSize
+                                   : prefix.headerSize - kPrefixSize);
   nextBlockPos = curBlockPos + prefix.headerSize;
 
   bool fits = true;
@@ -405,7 +402,8 @@ void BlockReader::DecodeEntryName(HeaderBuffer& header, EntryHeader& entry) {
       if (encodedSize > fieldSize - length - 1)
         encodedSize = fieldSize - length - 1;
       NameDecoder decoder;
-      decoder.Decode(field, fieldSize, field + length + 1, encodedSize, entry.wideName, kNameCapacity);
+      decoder.Decode(field, fieldSize, field + length + 1, encodedSize, entry.wideName,
+                     kNameCapacity);
     }
     if (entry.wideName[0] == 0)
       entry.flags &= static_cast<uint16_t>(~EntryFlags::UnicodeName);
@@ -415,7 +413,8 @@ void BlockReader::DecodeEntryName(HeaderBuffer& header, EntryHeader& entry) {
 
 void BlockReader::NormalizeEntryName() {
   EntryHeader& entry = fileEntry;
-  if (entry.unpVersion < kFirstVersionWithDirectoryFlags && (entry.attributes & kAttributeDirectory))
+  if (entry.unpVersion < kFirstVersionWithDirectoryFlags &&
+      (entry.attributes & kAttributeDirectory))
     entry.flags |= EntryFlags::Directory;
   if (entry.hostSystem >= kFirstUnknownHost)
     entry.attributes = EntryIsDirectory() ? kAttributeDirectory : kAttributeArchive;

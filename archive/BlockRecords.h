@@ -51,7 +51,7 @@ struct EntryHeader {
   uint32_t unpSizeHigh = {};
   char name[kNameCapacity] = {};          // OEM code page
   WideChar wideName[kNameCapacity] = {};  // empty when the File entry has none
-  ByteBuffer serviceData;            // extra data of a Service block
+  ByteBuffer serviceData;                 // extra data of a Service block
   uint8_t salt[kSaltSize] = {};
   TimeRecord modificationTime;
   TimeRecord creationTime;

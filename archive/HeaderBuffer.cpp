@@ -12,9 +12,7 @@ namespace {
 
 constexpr int kCrcStart = 2;  // the stored CRC itself is not covered
 
-int RoundUpToCipherBlock(int n) {
-  return (n + kCipherBlockSize - 1) & ~(kCipherBlockSize - 1);
-}
+int RoundUpToCipherBlock(int n) { return (n + kCipherBlockSize - 1) & ~(kCipherBlockSize - 1); }
 
 }  // namespace
 

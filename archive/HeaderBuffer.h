@@ -14,7 +14,8 @@ class Decryptor;
 
 class HeaderBuffer {
 public:
-  explicit HeaderBuffer(ArchiveSource* source) : source(source), size(0), position(0), cipher(nullptr) {}
+  explicit HeaderBuffer(ArchiveSource* source)
+      : source(source), size(0), position(0), cipher(nullptr) {}
 
   // Makes n more header bytes available (see the .cpp for the cipher rules).
   void FillFromArchive(int n);

@@ -56,7 +56,8 @@ void NameDecoder::Decode(const uint8_t* narrow, int fieldSize, const uint8_t* en
           if (length & kRunCorrected) {
             const uint8_t correction = in.Next();
             for (; count > 0 && j < capacity; --count, ++j)
-              out[j] = static_cast<WideChar>(high | static_cast<uint8_t>(reference(j) + correction));
+              out[j] =
+                  static_cast<WideChar>(high | static_cast<uint8_t>(reference(j) + correction));
           } else {
             for (; count > 0 && j < capacity; --count, ++j)
               out[j] = reference(j);

@@ -18,8 +18,8 @@ public:
   // runs; bytes at positions beyond it count as 0. encoded: the bytes after
   // the zero byte, encodedSize of them (0 or more; none are read beyond).
   // Writes at most capacity - 1 characters to out and always a terminator.
-  void Decode(const uint8_t* narrow, int fieldSize, const uint8_t* encoded,
-              int encodedSize, WideChar* out, int capacity);
+  void Decode(const uint8_t* narrow, int fieldSize, const uint8_t* encoded, int encodedSize,
+              WideChar* out, int capacity);
 
 private:
   uint8_t flagByte;  // the current flag byte, its next opcode in bits 7-6

@@ -17,7 +17,7 @@ set(YUL_WINDOWS ${WIN32})
 add_library(yul_product_flags INTERFACE)
 target_include_directories(yul_product_flags INTERFACE ${YUL_ROOT})
 target_compile_options(yul_product_flags INTERFACE
-  -Wall -Wextra -fno-exceptions -fno-rtti -fno-threadsafe-statics)
+  -Wall -Wextra -Werror -fno-exceptions -fno-rtti -fno-threadsafe-statics)
 if(YUL_WINDOWS)
   target_compile_options(yul_product_flags INTERFACE
     -fno-asynchronous-unwind-tables -fno-stack-protector -ffunction-sections -fdata-sections)
@@ -27,6 +27,7 @@ endif()
 
 add_library(yul_test_flags INTERFACE)
 target_include_directories(yul_test_flags INTERFACE ${YUL_ROOT})
+target_compile_options(yul_test_flags INTERFACE -Wall -Wextra -Werror)
 # Where tests find the sources and the build (Wine maps these paths too).
 target_compile_definitions(yul_test_flags INTERFACE
   YUL_SOURCE_DIR="${YUL_ROOT}" YUL_BUILD_DIR="${CMAKE_BINARY_DIR}")

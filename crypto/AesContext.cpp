@@ -26,8 +26,7 @@ inline uint8_t Row(uint32_t column, int r) { return static_cast<uint8_t>(column 
 uint32_t SubWord(uint32_t w) {
   const uint8_t* s = gAesTables.sbox;
   return static_cast<uint32_t>(s[Row(w, 0)]) | (static_cast<uint32_t>(s[Row(w, 1)]) << 8) |
-         (static_cast<uint32_t>(s[Row(w, 2)]) << 16) |
-         (static_cast<uint32_t>(s[Row(w, 3)]) << 24);
+         (static_cast<uint32_t>(s[Row(w, 2)]) << 16) | (static_cast<uint32_t>(s[Row(w, 3)]) << 24);
 }
 
 }  // namespace
@@ -40,7 +39,8 @@ void AesContext::SetKey(const uint8_t key[kAesKeySize], const uint8_t iv[kAesBlo
 
 void AesContext::ExpandKey(const uint8_t key[kAesKeySize]) {
   uint32_t* w = &roundKeys[0][0];
-  for (int i = 0; i < 4; i++) w[i] = LoadColumn(key + 4 * i);
+  for (int i = 0; i < 4; i++)
+    w[i] = LoadColumn(key + 4 * i);
   for (int i = 4; i < 4 * kAesRoundKeys; i++) {
     uint32_t t = w[i - 1];
     if (i % 4 == 0) {
@@ -64,7 +64,8 @@ void AesContext::DecryptOneBlock(const uint8_t in[kAesBlockSize],
                                  uint8_t out[kAesBlockSize]) const {
   const AesTables& t = gAesTables;
   uint32_t s[4];
-  for (int c = 0; c < 4; c++) s[c] = LoadColumn(in + 4 * c) ^ roundKeys[kAesRounds][c];
+  for (int c = 0; c < 4; c++)
+    s[c] = LoadColumn(in + 4 * c) ^ roundKeys[kAesRounds][c];
 
   // InvShiftRows moves row r right by r columns: output column c takes its
   // row-r byte from input column c - r.
@@ -72,9 +73,10 @@ void AesContext::DecryptOneBlock(const uint8_t in[kAesBlockSize],
     uint32_t n[4];
     for (int c = 0; c < 4; c++)
       n[c] = t.decryptRound[0][Row(s[c], 0)] ^ t.decryptRound[1][Row(s[(c + 3) & 3], 1)] ^
-             t.decryptRound[2][Row(s[(c + 2) & 3], 2)] ^
-             t.decryptRound[3][Row(s[(c + 1) & 3], 3)] ^ roundKeys[round][c];
-    for (int c = 0; c < 4; c++) s[c] = n[c];
+             t.decryptRound[2][Row(s[(c + 2) & 3], 2)] ^ t.decryptRound[3][Row(s[(c + 1) & 3], 3)] ^
+             roundKeys[round][c];
+    for (int c = 0; c < 4; c++)
+      s[c] = n[c];
   }
 
   const uint8_t* inv = t.inverseSbox;
@@ -88,7 +90,8 @@ void AesContext::DecryptOneBlock(const uint8_t in[kAesBlockSize],
 }
 
 int32_t AesContext::DecryptCbc(const uint8_t* input, int32_t size, uint8_t* output) {
-  if (input == nullptr || size <= 0) return 0;
+  if (input == nullptr || size <= 0)
+    return 0;
   const int32_t blocks = size / kAesBlockSize;
   for (int32_t b = 0; b < blocks; b++) {
     const uint8_t* cipherBlock = input + b * kAesBlockSize;
@@ -96,7 +99,8 @@ int32_t AesContext::DecryptCbc(const uint8_t* input, int32_t size, uint8_t* outp
     uint8_t plain[kAesBlockSize];
     memcpy(saved, cipherBlock, kAesBlockSize);
     DecryptOneBlock(saved, plain);
-    for (int i = 0; i < kAesBlockSize; i++) plain[i] ^= chainingValue[i];
+    for (int i = 0; i < kAesBlockSize; i++)
+      plain[i] ^= chainingValue[i];
     memcpy(chainingValue, saved, kAesBlockSize);
     memcpy(output + b * kAesBlockSize, plain, kAesBlockSize);
   }

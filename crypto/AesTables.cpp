@@ -10,9 +10,7 @@ namespace {
 constexpr uint8_t kAffineConstant = 0x63;
 constexpr int kFieldReduction = 0x11B;
 
-inline uint8_t Rotl8(uint8_t x, int n) {
-  return static_cast<uint8_t>((x << n) | (x >> (8 - n)));
-}
+inline uint8_t Rotl8(uint8_t x, int n) { return static_cast<uint8_t>((x << n) | (x >> (8 - n))); }
 
 inline uint8_t TimesTwo(uint8_t x) {
   return static_cast<uint8_t>((x << 1) ^ ((x & 0x80) ? (kFieldReduction & 0xFF) : 0));
@@ -33,7 +31,8 @@ void BuildLogs(FieldLogs& f) {
 }
 
 uint8_t Multiply(const FieldLogs& f, uint8_t a, uint8_t b) {
-  if (a == 0 || b == 0) return 0;
+  if (a == 0 || b == 0)
+    return 0;
   return f.power[(f.log[a] + f.log[b]) % 255];
 }
 
@@ -57,8 +56,7 @@ void BuildAesTables() {
   for (int x = 0; x < 256; x++) {
     const uint8_t inverse = x == 0 ? 0 : f.power[(255 - f.log[x]) % 255];
     const uint8_t s = static_cast<uint8_t>(inverse ^ Rotl8(inverse, 1) ^ Rotl8(inverse, 2) ^
-                                           Rotl8(inverse, 3) ^ Rotl8(inverse, 4) ^
-                                           kAffineConstant);
+                                           Rotl8(inverse, 3) ^ Rotl8(inverse, 4) ^ kAffineConstant);
     t.sbox[x] = s;
     t.inverseSbox[s] = static_cast<uint8_t>(x);
   }

@@ -19,7 +19,7 @@ constexpr int kAesRoundKeys = kAesRounds + 1;
 // Key derivation: the password (UTF-16 little-endian) and the salt are hashed
 // again and again with a 3-byte round counter; every kKdfIvInterval rounds a
 // finished copy of the hash gives one byte of the initialisation vector.
-constexpr uint32_t kKdfRounds = 0x40000;  // 262,144
+constexpr uint32_t kKdfRounds = 0x40000;                         // 262,144
 constexpr uint32_t kKdfIvInterval = kKdfRounds / kAesBlockSize;  // 16,384
 constexpr int kKdfCounterBytes = 3;
 constexpr int kKdfSaltSize = 8;

@@ -11,7 +11,8 @@
 #include "platform/Memory.h"
 
 Decryptor::Decryptor() : aes(), key(), iv(), keyed(false) {
-  if (!AesTablesBuilt()) BuildAesTables();
+  if (!AesTablesBuilt())
+    BuildAesTables();
 }
 
 // The whole object, the flag included: a plain store in a destructor is a
@@ -20,7 +21,8 @@ Decryptor::~Decryptor() { SecureZero(this, sizeof(*this)); }
 
 void Decryptor::DeriveKeyFromPassword(const char* password, const uint8_t* salt, bool skip,
                                       bool useScratch) {
-  if (skip || password == nullptr || password[0] == 0) return;
+  if (skip || password == nullptr || password[0] == 0)
+    return;
 
   if (const KeyCacheEntry* hit = FindCachedKey(password, salt, useScratch)) {
     memcpy(key, hit->key, kAesKeySize);

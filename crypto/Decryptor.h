@@ -29,8 +29,7 @@ public:
   // true for the variant of packing version 36 and later (standard SHA-1),
   // false for versions 29 to 35. An empty password or skip leaves the
   // Decryptor as it was.
-  void DeriveKeyFromPassword(const char* password, const uint8_t* salt, bool skip,
-                             bool useScratch);
+  void DeriveKeyFromPassword(const char* password, const uint8_t* salt, bool skip, bool useScratch);
 
   // Decrypts the whole 16-byte blocks of size bytes in place and returns
   // their byte count. The chaining value carries over between calls.

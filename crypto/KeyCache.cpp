@@ -14,12 +14,13 @@ namespace {
 
 uint32_t PasswordLength(const char* password) {
   uint32_t n = 0;
-  while (n < static_cast<uint32_t>(kKdfMaxPasswordChars) && password[n] != 0) n++;
+  while (n < static_cast<uint32_t>(kKdfMaxPasswordChars) && password[n] != 0)
+    n++;
   return n;
 }
 
-bool Matches(const KeyCacheEntry& e, const char* password, uint32_t length,
-             const uint8_t* salt, bool useScratch) {
+bool Matches(const KeyCacheEntry& e, const char* password, uint32_t length, const uint8_t* salt,
+             bool useScratch) {
   if (PasswordLength(e.password) != length || memcmp(e.password, password, length) != 0)
     return false;
   if ((e.saltPresent != 0) != (salt != nullptr) || (e.useScratch != 0) != useScratch)
@@ -29,12 +30,13 @@ bool Matches(const KeyCacheEntry& e, const char* password, uint32_t length,
 
 }  // namespace
 
-const KeyCacheEntry* FindCachedKey(const char* password, const uint8_t* salt,
-                                   bool useScratch) {
+const KeyCacheEntry* FindCachedKey(const char* password, const uint8_t* salt, bool useScratch) {
   const uint32_t length = PasswordLength(password);
-  if (length == 0) return nullptr;
+  if (length == 0)
+    return nullptr;
   for (const KeyCacheEntry& e : gKeyCache)
-    if (Matches(e, password, length, salt, useScratch)) return &e;
+    if (Matches(e, password, length, salt, useScratch))
+      return &e;
   return nullptr;
 }
 
@@ -44,7 +46,8 @@ void StoreCachedKey(const char* password, const uint8_t* salt, bool useScratch,
   SecureZero(&e, sizeof(e));
   memcpy(e.password, password, PasswordLength(password));
   e.saltPresent = salt != nullptr ? 1 : 0;
-  if (salt != nullptr) memcpy(e.salt, salt, kKdfSaltSize);
+  if (salt != nullptr)
+    memcpy(e.salt, salt, kKdfSaltSize);
   e.useScratch = useScratch ? 1 : 0;
   memcpy(e.key, key, kAesKeySize);
   memcpy(e.iv, iv, kAesBlockSize);

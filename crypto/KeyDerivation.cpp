@@ -8,9 +8,10 @@
 #include "crypto/Sha1.h"
 #include "platform/Memory.h"
 
-void DeriveKeyAndIv(const WideChar* chars, uint32_t count, const uint8_t* salt,
-                    bool useScratch, uint8_t key[kAesKeySize], uint8_t iv[kAesBlockSize]) {
-  if (count > static_cast<uint32_t>(kKdfMaxPasswordChars)) count = kKdfMaxPasswordChars;
+void DeriveKeyAndIv(const WideChar* chars, uint32_t count, const uint8_t* salt, bool useScratch,
+                    uint8_t key[kAesKeySize], uint8_t iv[kAesBlockSize]) {
+  if (count > static_cast<uint32_t>(kKdfMaxPasswordChars))
+    count = kKdfMaxPasswordChars;
   uint8_t data[kKdfMaxDataSize];
   uint32_t size = 0;
   for (uint32_t i = 0; i < count; i++) {
@@ -39,7 +40,8 @@ void DeriveKeyAndIv(const WideChar* chars, uint32_t count, const uint8_t* salt,
   }
   sha.Finish(digest, useScratch);
   for (int w = 0; w < 4; w++)
-    for (int b = 0; b < 4; b++) key[4 * w + b] = static_cast<uint8_t>(digest[w] >> (8 * b));
+    for (int b = 0; b < 4; b++)
+      key[4 * w + b] = static_cast<uint8_t>(digest[w] >> (8 * b));
 
   SecureZero(data, sizeof(data));
   SecureZero(digest, sizeof(digest));

@@ -21,5 +21,5 @@
 
 // chars: count UTF-16 code units; only the first kKdfMaxPasswordChars are
 // used. salt: kKdfSaltSize bytes, or null.
-void DeriveKeyAndIv(const WideChar* chars, uint32_t count, const uint8_t* salt,
-                    bool useScratch, uint8_t key[kAesKeySize], uint8_t iv[kAesBlockSize]);
+void DeriveKeyAndIv(const WideChar* chars, uint32_t count, const uint8_t* salt, bool useScratch,
+                    uint8_t key[kAesKeySize], uint8_t iv[kAesBlockSize]);

@@ -8,7 +8,8 @@
 uint32_t PasswordToUtf16(const char* password, WideChar* wide, uint32_t capacity) {
   char narrow[kKdfPasswordCapacity];
   int n = 0;
-  for (; n < kKdfMaxPasswordChars && password[n] != 0; n++) narrow[n] = password[n];
+  for (; n < kKdfMaxPasswordChars && password[n] != 0; n++)
+    narrow[n] = password[n];
   narrow[n] = 0;
 
   WideChar converted[kKdfPasswordCapacity];

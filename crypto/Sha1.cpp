@@ -16,8 +16,8 @@
 
 namespace {
 
-constexpr uint32_t kSha1Initial[kSha1StateWords] = {0x67452301, 0xEFCDAB89, 0x98BADCFE,
-                                                    0x10325476, 0xC3D2E1F0};
+constexpr uint32_t kSha1Initial[kSha1StateWords] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476,
+                                                    0xC3D2E1F0};
 constexpr uint8_t kPaddingStart = 0x80;
 constexpr int kLengthOffset = kSha1BlockSize - 8;  // where the bit count goes
 
@@ -39,7 +39,8 @@ void Sha1State::ProcessBlock(uint8_t* data, bool useScratch) {
 }
 
 void Sha1State::Append(uint8_t* data, uint32_t n, bool useScratch) {
-  if (n == 0) return;
+  if (n == 0)
+    return;
   uint32_t filled = (bitCount[0] >> 3) & (kSha1BlockSize - 1);
   const uint32_t low = bitCount[0] + (n << 3);
   bitCount[1] += (n >> 29) + (low < bitCount[0] ? 1 : 0);

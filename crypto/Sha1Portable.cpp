@@ -33,26 +33,27 @@ constexpr uint32_t kRoundConstant3 = 0xCA62C1D6;
 
 // W(t): the first sixteen words as loaded, later ones computed over the
 // word they replace (t is a constant at every use, so the choice folds).
-#define SCHEDULE_WORD(t)                                                       \
-  ((t) < 16 ? w[(t) & 15]                                                      \
-            : (w[(t) & 15] = Rotl(w[((t) + 13) & 15] ^ w[((t) + 8) & 15] ^     \
-                                  w[((t) + 2) & 15] ^ w[(t) & 15], 1)))
+#define SCHEDULE_WORD(t)         \
+  ((t) < 16 ? w[(t)&15]          \
+            : (w[(t)&15] = Rotl( \
+                   w[((t) + 13) & 15] ^ w[((t) + 8) & 15] ^ w[((t) + 2) & 15] ^ w[(t)&15], 1)))
 
-#define SHA1_STEP(f, k, a, b, c, d, e, t)                                      \
-  e += Rotl(a, 5) + f(b, c, d) + (k) + SCHEDULE_WORD(t);                       \
+#define SHA1_STEP(f, k, a, b, c, d, e, t)                \
+  e += Rotl(a, 5) + f(b, c, d) + (k) + SCHEDULE_WORD(t); \
   b = Rotl(b, 30)
 
-#define SHA1_FIVE_STEPS(f, k, t)                                               \
-  SHA1_STEP(f, k, a, b, c, d, e, (t));                                         \
-  SHA1_STEP(f, k, e, a, b, c, d, (t) + 1);                                     \
-  SHA1_STEP(f, k, d, e, a, b, c, (t) + 2);                                     \
-  SHA1_STEP(f, k, c, d, e, a, b, (t) + 3);                                     \
+#define SHA1_FIVE_STEPS(f, k, t)           \
+  SHA1_STEP(f, k, a, b, c, d, e, (t));     \
+  SHA1_STEP(f, k, e, a, b, c, d, (t) + 1); \
+  SHA1_STEP(f, k, d, e, a, b, c, (t) + 2); \
+  SHA1_STEP(f, k, c, d, e, a, b, (t) + 3); \
   SHA1_STEP(f, k, b, c, d, e, a, (t) + 4)
 
 void CompressBlockPortable(uint32_t state[kSha1StateWords], const uint8_t* block,
                            uint8_t* writeBack) {
   uint32_t w[16];
-  for (int i = 0; i < 16; i++) w[i] = LoadBigEndian(block + 4 * i);
+  for (int i = 0; i < 16; i++)
+    w[i] = LoadBigEndian(block + 4 * i);
 
   uint32_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4];
   SHA1_FIVE_STEPS(Choose, kRoundConstant0, 0);
@@ -79,5 +80,6 @@ void CompressBlockPortable(uint32_t state[kSha1StateWords], const uint8_t* block
 
   // Position t mod 16 now holds W(t) for t = 64 to 79.
   if (writeBack != nullptr)
-    for (int i = 0; i < 16; i++) StoreLittleEndian(writeBack + 4 * i, w[i]);
+    for (int i = 0; i < 16; i++)
+      StoreLittleEndian(writeBack + 4 * i, w[i]);
 }

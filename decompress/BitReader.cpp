@@ -7,14 +7,12 @@
 #include "platform/Memory.h"
 
 BitReader::BitReader() {
-    buffer = static_cast<uint8_t*>(AllocMemory(kInputSize + kInputSpare));
-    if (buffer == nullptr) {
-        gErrorState.FailOutOfMemory();
-        return;
-    }
-    memset(buffer, 0, kInputSize + kInputSpare);
+  buffer = static_cast<uint8_t*>(AllocMemory(kInputSize + kInputSpare));
+  if (buffer == nullptr) {
+    gErrorState.FailOutOfMemory();
+    return;
+  }
+  memset(buffer, 0, kInputSize + kInputSpare);
 }
 
-BitReader::~BitReader() {
-    FreeMemory(buffer);
-}
+BitReader::~BitReader() { FreeMemory(buffer); }

@@ -14,41 +14,41 @@
 
 class BitReader {
 public:
-    BitReader();
-    ~BitReader();
-    BitReader(const BitReader&) = delete;
-    BitReader& operator=(const BitReader&) = delete;
+  BitReader();
+  ~BitReader();
+  BitReader(const BitReader&) = delete;
+  BitReader& operator=(const BitReader&) = delete;
 
-    // The next 16 bits, not consumed.
-    uint32_t Peek16() const {
-        const uint8_t* p = buffer + bytePos;
-        uint32_t v = (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
-        return (v >> (8 - bitPos)) & 0xFFFF;
-    }
+  // The next 16 bits, not consumed.
+  uint32_t Peek16() const {
+    const uint8_t* p = buffer + bytePos;
+    uint32_t v = (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+    return (v >> (8 - bitPos)) & 0xFFFF;
+  }
 
-    // Consumes n bits, 0 to 16.
-    void Skip(int32_t n) {
-        bitPos += n;
-        bytePos += bitPos >> 3;
-        bitPos &= 7;
-    }
+  // Consumes n bits, 0 to 16.
+  void Skip(int32_t n) {
+    bitPos += n;
+    bytePos += bitPos >> 3;
+    bitPos &= 7;
+  }
 
-    // Reads an n-bit field, 1 to 16 bits.
-    uint32_t ReadBits(int32_t n) {
-        uint32_t v = Peek16() >> (16 - n);
-        Skip(n);
-        return v;
-    }
+  // Reads an n-bit field, 1 to 16 bits.
+  uint32_t ReadBits(int32_t n) {
+    uint32_t v = Peek16() >> (16 - n);
+    Skip(n);
+    return v;
+  }
 
-    // The next bits left-aligned in 64 bits, at least 57 of them valid.
-    static uint64_t PeekWide(const uint8_t* data, uint32_t bitCursor) {
-        const uint8_t* p = data + (bitCursor >> 3);
-        uint64_t v;
-        __builtin_memcpy(&v, p, sizeof(v));
-        return __builtin_bswap64(v) << (bitCursor & 7);
-    }
+  // The next bits left-aligned in 64 bits, at least 57 of them valid.
+  static uint64_t PeekWide(const uint8_t* data, uint32_t bitCursor) {
+    const uint8_t* p = data + (bitCursor >> 3);
+    uint64_t v;
+    __builtin_memcpy(&v, p, sizeof(v));
+    return __builtin_bswap64(v) << (bitCursor & 7);
+  }
 
-    int32_t bytePos = 0;
-    int32_t bitPos = 0;
-    uint8_t* buffer = nullptr;  // kInputSize bytes plus kInputSpare zero bytes
+  int32_t bytePos = 0;
+  int32_t bitPos = 0;
+  uint8_t* buffer = nullptr;  // kInputSize bytes plus kInputSpare zero bytes
 };

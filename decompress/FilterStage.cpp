@@ -5,16 +5,12 @@
 #include "decompress/LzDecoder.h"
 
 void LzDecoder::FlushWindow() {
-    WriteWindowRange(flushedPos, windowPos);
-    flushedPos = windowPos;
+  WriteWindowRange(flushedPos, windowPos);
+  flushedPos = windowPos;
 }
 
-bool LzDecoder::ReadLzFilterRecord() {
-    return false;
-}
+bool LzDecoder::ReadLzFilterRecord() { return false; }
 
-bool LzDecoder::ReadPpmFilterRecord() {
-    return false;
-}
+bool LzDecoder::ReadPpmFilterRecord() { return false; }
 
 void LzDecoder::ClearFilters() {}

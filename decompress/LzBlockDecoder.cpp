@@ -17,21 +17,21 @@
 namespace {
 
 inline void Copy8(uint8_t* dst, const uint8_t* src) {
-    uint64_t v;
-    __builtin_memcpy(&v, src, 8);
-    __builtin_memcpy(dst, &v, 8);
+  uint64_t v;
+  __builtin_memcpy(&v, src, 8);
+  __builtin_memcpy(dst, &v, 8);
 }
 
 inline void Copy4(uint8_t* dst, const uint8_t* src) {
-    uint32_t v;
-    __builtin_memcpy(&v, src, 4);
-    __builtin_memcpy(dst, &v, 4);
+  uint32_t v;
+  __builtin_memcpy(&v, src, 4);
+  __builtin_memcpy(dst, &v, 4);
 }
 
 inline void Copy2(uint8_t* dst, const uint8_t* src) {
-    uint16_t v;
-    __builtin_memcpy(&v, src, 2);
-    __builtin_memcpy(dst, &v, 2);
+  uint16_t v;
+  __builtin_memcpy(&v, src, 2);
+  __builtin_memcpy(dst, &v, 2);
 }
 
 // A forward copy by words of a match whose distance is at least 8: each word
@@ -39,101 +39,98 @@ inline void Copy2(uint8_t* dst, const uint8_t* src) {
 // instead of writing past the match (the bytes ahead of the match are the
 // oldest of the window and may still be referenced).
 inline void CopyFar(uint8_t* dst, const uint8_t* src, uint32_t length) {
-    if (length >= 8) {
-        uint32_t i = 0;
-        do {
-            Copy8(dst + i, src + i);
-            i += 8;
-        } while (i + 8 <= length);
-        if (i < length)
-            Copy8(dst + length - 8, src + length - 8);
-    } else if (length >= 4) {
-        Copy4(dst, src);
-        Copy4(dst + length - 4, src + length - 4);
-    } else if (length >= 2) {
-        Copy2(dst, src);
-        Copy2(dst + length - 2, src + length - 2);
-    } else if (length == 1) {
-        dst[0] = src[0];
-    }
+  if (length >= 8) {
+    uint32_t i = 0;
+    do {
+      Copy8(dst + i, src + i);
+      i += 8;
+    } while (i + 8 <= length);
+    if (i < length)
+      Copy8(dst + length - 8, src + length - 8);
+  } else if (length >= 4) {
+    Copy4(dst, src);
+    Copy4(dst + length - 4, src + length - 4);
+  } else if (length >= 2) {
+    Copy2(dst, src);
+    Copy2(dst + length - 2, src + length - 2);
+  } else if (length == 1) {
+    dst[0] = src[0];
+  }
 }
 
 // Copies a match at window position pos and returns the position after it.
 // The result equals the byte-by-byte copy, in which a distance shorter than
 // the length repeats the last distance bytes.
-inline uint32_t CopyInWindow(uint8_t* window, uint32_t pos, uint32_t length,
-                             uint32_t distance) {
-    if (distance <= pos && length <= kWindowSize - pos) {
-        uint8_t* dst = window + pos;
-        const uint8_t* src = dst - distance;
-        if (distance >= 8) {
-            CopyFar(dst, src, length);
-        } else if (distance == 1) {
-            memset(dst, src[0], length);
-        } else {
-            for (uint32_t i = 0; i < length; i++)
-                dst[i] = src[i];
-        }
-        return (pos + length) & kWindowMask;
+inline uint32_t CopyInWindow(uint8_t* window, uint32_t pos, uint32_t length, uint32_t distance) {
+  if (distance <= pos && length <= kWindowSize - pos) {
+    uint8_t* dst = window + pos;
+    const uint8_t* src = dst - distance;
+    if (distance >= 8) {
+      CopyFar(dst, src, length);
+    } else if (distance == 1) {
+      memset(dst, src[0], length);
+    } else {
+      for (uint32_t i = 0; i < length; i++)
+        dst[i] = src[i];
     }
-    uint32_t src = pos - distance;
-    for (uint32_t i = 0; i < length; i++) {
-        window[pos] = window[src & kWindowMask];
-        pos = (pos + 1) & kWindowMask;
-        src++;
-    }
-    return pos;
+    return (pos + length) & kWindowMask;
+  }
+  uint32_t src = pos - distance;
+  for (uint32_t i = 0; i < length; i++) {
+    window[pos] = window[src & kWindowMask];
+    pos = (pos + 1) & kWindowMask;
+    src++;
+  }
+  return pos;
 }
 
 // An n-bit field (0 to 32 bits) at the top of a wide peek.
-inline uint32_t TopBits(uint64_t bits, uint32_t n) {
-    return uint32_t((bits >> 1) >> (63 - n));
-}
+inline uint32_t TopBits(uint64_t bits, uint32_t n) { return uint32_t((bits >> 1) >> (63 - n)); }
 
 }  // namespace
 
 void LzDecoder::CopyMatch(uint32_t length, uint32_t distance) {
-    windowPos = CopyInWindow(window, windowPos, length, distance);
+  windowPos = CopyInWindow(window, windowPos, length, distance);
 }
 
 bool LzDecoder::WindowNearlyFull() const {
-    return windowPos != flushedPos && ((flushedPos - windowPos) & kWindowMask) < kFlushMargin;
+  return windowPos != flushedPos && ((flushedPos - windowPos) & kWindowMask) < kFlushMargin;
 }
 
 void LzDecoder::DecodeStream(bool solid) {
-    BuildDistanceSlots();
-    ResetState(solid);
-    if (!RefillInput())
+  BuildDistanceSlots();
+  ResetState(solid);
+  if (!RefillInput())
+    return;
+  if ((!solid || !tablesRead) && !ReadTables())
+    return;
+  for (;;) {
+    windowPos &= kWindowMask;
+    if (bitReader.bytePos > inputBorder && !RefillInput())
+      break;
+    if (WindowNearlyFull()) {
+      FlushWindow();
+      if (written > outputLimit)
         return;
-    if ((!solid || !tablesRead) && !ReadTables())
-        return;
-    for (;;) {
-        windowPos &= kWindowMask;
-        if (bitReader.bytePos > inputBorder && !RefillInput())
-            break;
-        if (WindowNearlyFull()) {
-            FlushWindow();
-            if (written > outputLimit)
-                return;
-        }
-        StepResult step = blockMode == kBlockPpm ? DecodePpmStep() : DecodeLzSymbols();
-        if (step == StepResult::kStop)
-            break;
     }
-    FlushWindow();
+    StepResult step = blockMode == kBlockPpm ? DecodePpmStep() : DecodeLzSymbols();
+    if (step == StepResult::kStop)
+      break;
+  }
+  FlushWindow();
 }
 
 bool LzDecoder::ReadEndOfBlock() {
-    uint32_t head = bitReader.Peek16();
-    if (head & 0x8000) {
-        bitReader.Skip(1);
-        tablesRead = false;
-        return ReadTables();
-    }
-    // The second bit tells whether the next solid entry starts with tables.
-    tablesRead = (head & 0x4000) == 0;
-    bitReader.Skip(2);
-    return false;
+  uint32_t head = bitReader.Peek16();
+  if (head & 0x8000) {
+    bitReader.Skip(1);
+    tablesRead = false;
+    return ReadTables();
+  }
+  // The second bit tells whether the next solid entry starts with tables.
+  tablesRead = (head & 0x4000) == 0;
+  bitReader.Skip(2);
+  return false;
 }
 
 namespace {
@@ -143,186 +140,185 @@ namespace {
 // (a slot-coded match takes at most 15 + 5 + 15 + 14 bits before its low
 // distance symbol of up to 15).
 struct BitsAhead {
-    uint64_t bits = 0;
-    uint32_t count = 0;
-    const uint8_t* in;
-    uint32_t cursor;
+  uint64_t bits = 0;
+  uint32_t count = 0;
+  const uint8_t* in;
+  uint32_t cursor;
 
-    void Ensure(uint32_t n) {
-        if (count < n) {
-            bits = BitReader::PeekWide(in, cursor);
-            count = 56;
-        }
+  void Ensure(uint32_t n) {
+    if (count < n) {
+      bits = BitReader::PeekWide(in, cursor);
+      count = 56;
     }
-    void Consume(uint32_t n) {
-        bits <<= n;
-        count -= n;
-        cursor += n;
-    }
-    uint32_t Take(uint32_t n) {
-        uint32_t v = TopBits(bits, n);
-        Consume(n);
-        return v;
-    }
-    uint32_t Decode(const DecodeTable& table) {
-        uint32_t length;
-        uint32_t symbol = table.Decode(uint32_t(bits >> 48), &length);
-        Consume(length);
-        return symbol;
-    }
+  }
+  void Consume(uint32_t n) {
+    bits <<= n;
+    count -= n;
+    cursor += n;
+  }
+  uint32_t Take(uint32_t n) {
+    uint32_t v = TopBits(bits, n);
+    Consume(n);
+    return v;
+  }
+  uint32_t Decode(const DecodeTable& table) {
+    uint32_t length;
+    uint32_t symbol = table.Decode(uint32_t(bits >> 48), &length);
+    Consume(length);
+    return symbol;
+  }
 };
 
 }  // namespace
 
 LzDecoder::StepResult LzDecoder::DecodeLzSymbols() {
-    uint8_t* win = window;
-    BitsAhead ahead;
-    ahead.in = bitReader.buffer;
-    ahead.cursor = uint32_t(bitReader.bytePos) * 8 + uint32_t(bitReader.bitPos);
-    uint32_t pos = windowPos;
-    const uint32_t start = pos;
-    // Bytes that may be produced before the flush test would fire.
-    uint32_t room = pos == flushedPos ? kWindowSize : (flushedPos - pos) & kWindowMask;
-    const int32_t budget = int32_t(room) - int32_t(kFlushMargin);
+  uint8_t* win = window;
+  BitsAhead ahead;
+  ahead.in = bitReader.buffer;
+  ahead.cursor = uint32_t(bitReader.bytePos) * 8 + uint32_t(bitReader.bitPos);
+  uint32_t pos = windowPos;
+  const uint32_t start = pos;
+  // Bytes that may be produced before the flush test would fire.
+  uint32_t room = pos == flushedPos ? kWindowSize : (flushedPos - pos) & kWindowMask;
+  const int32_t budget = int32_t(room) - int32_t(kFlushMargin);
 
-    for (;;) {
-        ahead.Ensure(kMaxCodeLength);
-        uint32_t symbol = ahead.Decode(mainTable);
+  for (;;) {
+    ahead.Ensure(kMaxCodeLength);
+    uint32_t symbol = ahead.Decode(mainTable);
 
-        if (symbol < 256) {
-            win[pos] = uint8_t(symbol);
-            pos = (pos + 1) & kWindowMask;
-        } else if (symbol >= kSymbolLongMatch) {
-            ahead.Ensure(49);
-            uint32_t slot = symbol - kSymbolLongMatch;
-            uint32_t matchLength = gLengthBases[slot] + 3u + ahead.Take(gLengthBits[slot]);
-            uint32_t distSlot = ahead.Decode(distanceTable);
-            uint32_t distance = gDistanceBases[distSlot] + 1;
-            uint32_t extra = gDistanceBits[distSlot];
-            if (extra > 0) {
-                if (distSlot < kLowDistanceFirstSlot) {
-                    distance += ahead.Take(extra);
-                } else {
-                    if (extra > 4)
-                        distance += ahead.Take(extra - 4) << 4;
-                    if (lowDistanceRepeat > 0) {
-                        lowDistanceRepeat--;
-                        distance += uint32_t(previousLowDistance);
-                    } else {
-                        ahead.Ensure(kMaxCodeLength);
-                        uint32_t low = ahead.Decode(lowDistanceTable);
-                        if (low == kLowDistanceRepeatSymbol) {
-                            lowDistanceRepeat = kLowDistanceRepeatCount;
-                            distance += uint32_t(previousLowDistance);
-                        } else {
-                            distance += low;
-                            previousLowDistance = int32_t(low);
-                        }
-                    }
-                }
-            }
-            if (distance >= kLongerMatchDistance1) {
-                matchLength++;
-                if (distance >= kLongerMatchDistance2)
-                    matchLength++;
-            }
-            oldDistances[3] = oldDistances[2];
-            oldDistances[2] = oldDistances[1];
-            oldDistances[1] = oldDistances[0];
-            oldDistances[0] = distance;
-            lastDistance = distance;
-            lastLength = matchLength;
-            pos = CopyInWindow(win, pos, matchLength, distance);
-        } else if (symbol >= kSymbolShortDistance) {
-            ahead.Ensure(8);
-            uint32_t slot = symbol - kSymbolShortDistance;
-            uint32_t distance =
-                gShortDistanceBases[slot] + 1u + ahead.Take(gShortDistanceBits[slot]);
-            oldDistances[3] = oldDistances[2];
-            oldDistances[2] = oldDistances[1];
-            oldDistances[1] = oldDistances[0];
-            oldDistances[0] = distance;
-            lastDistance = distance;
-            lastLength = 2;
-            pos = CopyInWindow(win, pos, 2, distance);
-        } else if (symbol >= kSymbolRecentDistance) {
-            ahead.Ensure(kMaxCodeLength + 5);
-            uint32_t k = symbol - kSymbolRecentDistance;
-            uint32_t distance = oldDistances[k];
-            for (; k > 0; k--)
-                oldDistances[k] = oldDistances[k - 1];
-            oldDistances[0] = distance;
-            uint32_t slot = ahead.Decode(repeatLengthTable);
-            uint32_t matchLength = gLengthBases[slot] + 2u + ahead.Take(gLengthBits[slot]);
-            lastDistance = distance;
-            lastLength = matchLength;
-            pos = CopyInWindow(win, pos, matchLength, distance);
-        } else if (symbol == kSymbolRepeatLast) {
-            if (lastLength != 0)
-                pos = CopyInWindow(win, pos, lastLength, lastDistance);
+    if (symbol < 256) {
+      win[pos] = uint8_t(symbol);
+      pos = (pos + 1) & kWindowMask;
+    } else if (symbol >= kSymbolLongMatch) {
+      ahead.Ensure(49);
+      uint32_t slot = symbol - kSymbolLongMatch;
+      uint32_t matchLength = gLengthBases[slot] + 3u + ahead.Take(gLengthBits[slot]);
+      uint32_t distSlot = ahead.Decode(distanceTable);
+      uint32_t distance = gDistanceBases[distSlot] + 1;
+      uint32_t extra = gDistanceBits[distSlot];
+      if (extra > 0) {
+        if (distSlot < kLowDistanceFirstSlot) {
+          distance += ahead.Take(extra);
         } else {
-            // End of block or filter record: read through the bit reader.
-            windowPos = pos;
-            bitReader.bytePos = int32_t(ahead.cursor >> 3);
-            bitReader.bitPos = int32_t(ahead.cursor & 7);
-            bool goOn = symbol == kSymbolEndOfBlock ? ReadEndOfBlock() : ReadLzFilterRecord();
-            return goOn ? StepResult::kGoOn : StepResult::kStop;
+          if (extra > 4)
+            distance += ahead.Take(extra - 4) << 4;
+          if (lowDistanceRepeat > 0) {
+            lowDistanceRepeat--;
+            distance += uint32_t(previousLowDistance);
+          } else {
+            ahead.Ensure(kMaxCodeLength);
+            uint32_t low = ahead.Decode(lowDistanceTable);
+            if (low == kLowDistanceRepeatSymbol) {
+              lowDistanceRepeat = kLowDistanceRepeatCount;
+              distance += uint32_t(previousLowDistance);
+            } else {
+              distance += low;
+              previousLowDistance = int32_t(low);
+            }
+          }
         }
-
-        if (int32_t(ahead.cursor >> 3) > inputBorder)
-            break;
-        if (int32_t((pos - start) & kWindowMask) > budget)
-            break;
+      }
+      if (distance >= kLongerMatchDistance1) {
+        matchLength++;
+        if (distance >= kLongerMatchDistance2)
+          matchLength++;
+      }
+      oldDistances[3] = oldDistances[2];
+      oldDistances[2] = oldDistances[1];
+      oldDistances[1] = oldDistances[0];
+      oldDistances[0] = distance;
+      lastDistance = distance;
+      lastLength = matchLength;
+      pos = CopyInWindow(win, pos, matchLength, distance);
+    } else if (symbol >= kSymbolShortDistance) {
+      ahead.Ensure(8);
+      uint32_t slot = symbol - kSymbolShortDistance;
+      uint32_t distance = gShortDistanceBases[slot] + 1u + ahead.Take(gShortDistanceBits[slot]);
+      oldDistances[3] = oldDistances[2];
+      oldDistances[2] = oldDistances[1];
+      oldDistances[1] = oldDistances[0];
+      oldDistances[0] = distance;
+      lastDistance = distance;
+      lastLength = 2;
+      pos = CopyInWindow(win, pos, 2, distance);
+    } else if (symbol >= kSymbolRecentDistance) {
+      ahead.Ensure(kMaxCodeLength + 5);
+      uint32_t k = symbol - kSymbolRecentDistance;
+      uint32_t distance = oldDistances[k];
+      for (; k > 0; k--)
+        oldDistances[k] = oldDistances[k - 1];
+      oldDistances[0] = distance;
+      uint32_t slot = ahead.Decode(repeatLengthTable);
+      uint32_t matchLength = gLengthBases[slot] + 2u + ahead.Take(gLengthBits[slot]);
+      lastDistance = distance;
+      lastLength = matchLength;
+      pos = CopyInWindow(win, pos, matchLength, distance);
+    } else if (symbol == kSymbolRepeatLast) {
+      if (lastLength != 0)
+        pos = CopyInWindow(win, pos, lastLength, lastDistance);
+    } else {
+      // End of block or filter record: read through the bit reader.
+      windowPos = pos;
+      bitReader.bytePos = int32_t(ahead.cursor >> 3);
+      bitReader.bitPos = int32_t(ahead.cursor & 7);
+      bool goOn = symbol == kSymbolEndOfBlock ? ReadEndOfBlock() : ReadLzFilterRecord();
+      return goOn ? StepResult::kGoOn : StepResult::kStop;
     }
-    windowPos = pos;
-    bitReader.bytePos = int32_t(ahead.cursor >> 3);
-    bitReader.bitPos = int32_t(ahead.cursor & 7);
-    return StepResult::kGoOn;
+
+    if (int32_t(ahead.cursor >> 3) > inputBorder)
+      break;
+    if (int32_t((pos - start) & kWindowMask) > budget)
+      break;
+  }
+  windowPos = pos;
+  bitReader.bytePos = int32_t(ahead.cursor >> 3);
+  bitReader.bitPos = int32_t(ahead.cursor & 7);
+  return StepResult::kGoOn;
 }
 
 LzDecoder::StepResult LzDecoder::DecodePpmStep() {
-    int32_t c = ppmModel.DecodeByte();
-    if (c < 0) {
-        ppmModel.ResetAfterError();
-        blockMode = kBlockLz;
-        return StepResult::kStop;
-    }
-    if (c != ppmEscape) {
-        WriteByte(uint8_t(c));
-        return StepResult::kGoOn;
-    }
-    int32_t code = ppmModel.DecodeByte();
-    switch (code) {
+  int32_t c = ppmModel.DecodeByte();
+  if (c < 0) {
+    ppmModel.ResetAfterError();
+    blockMode = kBlockLz;
+    return StepResult::kStop;
+  }
+  if (c != ppmEscape) {
+    WriteByte(uint8_t(c));
+    return StepResult::kGoOn;
+  }
+  int32_t code = ppmModel.DecodeByte();
+  switch (code) {
     case kPpmCodeNewTables:
-        return ReadTables() ? StepResult::kGoOn : StepResult::kStop;
+      return ReadTables() ? StepResult::kGoOn : StepResult::kStop;
     case kPpmCodeEndOfData:
     case -1:
-        return StepResult::kStop;
+      return StepResult::kStop;
     case kPpmCodeFilterRecord:
-        return ReadPpmFilterRecord() ? StepResult::kGoOn : StepResult::kStop;
+      return ReadPpmFilterRecord() ? StepResult::kGoOn : StepResult::kStop;
     case kPpmCodeMatch: {
-        uint32_t distance = 0;
-        for (int32_t i = 0; i < 3; i++) {
-            int32_t b = ppmModel.DecodeByte();
-            if (b < 0)
-                return StepResult::kStop;
-            distance = (distance << 8) | uint32_t(b);
-        }
-        int32_t length = ppmModel.DecodeByte();
-        if (length < 0)
-            return StepResult::kStop;
-        CopyMatch(uint32_t(length) + kPpmMatchMinLength, distance + kPpmMatchMinDistance);
-        return StepResult::kGoOn;
+      uint32_t distance = 0;
+      for (int32_t i = 0; i < 3; i++) {
+        int32_t b = ppmModel.DecodeByte();
+        if (b < 0)
+          return StepResult::kStop;
+        distance = (distance << 8) | uint32_t(b);
+      }
+      int32_t length = ppmModel.DecodeByte();
+      if (length < 0)
+        return StepResult::kStop;
+      CopyMatch(uint32_t(length) + kPpmMatchMinLength, distance + kPpmMatchMinDistance);
+      return StepResult::kGoOn;
     }
     case kPpmCodeRun: {
-        int32_t length = ppmModel.DecodeByte();
-        if (length < 0)
-            return StepResult::kStop;
-        CopyMatch(uint32_t(length) + kPpmRunMinLength, 1);
-        return StepResult::kGoOn;
+      int32_t length = ppmModel.DecodeByte();
+      if (length < 0)
+        return StepResult::kStop;
+      CopyMatch(uint32_t(length) + kPpmRunMinLength, 1);
+      return StepResult::kGoOn;
     }
     default:
-        WriteByte(uint8_t(ppmEscape));
-        return StepResult::kGoOn;
-    }
+      WriteByte(uint8_t(ppmEscape));
+      return StepResult::kGoOn;
+  }
 }

@@ -21,74 +21,74 @@
 
 class LzDecoder {
 public:
-    explicit LzDecoder(DataFlowPort* flow);
-    ~LzDecoder();
-    LzDecoder(const LzDecoder&) = delete;
-    LzDecoder& operator=(const LzDecoder&) = delete;
+  explicit LzDecoder(DataFlowPort* flow);
+  ~LzDecoder();
+  LzDecoder(const LzDecoder&) = delete;
+  LzDecoder& operator=(const LzDecoder&) = delete;
 
-    // Allocates the window (zeroed; failure ends the process) and resets.
-    void PrepareWindow();
-    // Decodes one entry of version 29 or 36; other versions write nothing.
-    void Decompress(uint8_t version, bool solid);
+  // Allocates the window (zeroed; failure ends the process) and resets.
+  void PrepareWindow();
+  // Decodes one entry of version 29 or 36; other versions write nothing.
+  void Decompress(uint8_t version, bool solid);
 
-    // Input: refills the buffer from the data flow; false when the reader
-    // has run past the valid bytes or the flow failed.
-    bool RefillInput();
+  // Input: refills the buffer from the data flow; false when the reader
+  // has run past the valid bytes or the flow failed.
+  bool RefillInput();
 
-    // Output, capped at outputLimit; written counts every byte offered.
-    void WriteCapped(const uint8_t* data, int32_t n);
-    void WriteWindowRange(uint32_t from, uint32_t to);
+  // Output, capped at outputLimit; written counts every byte offered.
+  void WriteCapped(const uint8_t* data, int32_t n);
+  void WriteWindowRange(uint32_t from, uint32_t to);
 
-    void ResetState(bool solid);
+  void ResetState(bool solid);
 
-    // Block starts and symbols (the Huffman tables).
-    bool ReadTables();
-    uint32_t DecodeSymbol(const DecodeTable& table);
+  // Block starts and symbols (the Huffman tables).
+  bool ReadTables();
+  uint32_t DecodeSymbol(const DecodeTable& table);
 
-    // The decode loop and its parts.
-    void DecodeStream(bool solid);
-    bool ReadEndOfBlock();
-    void CopyMatch(uint32_t length, uint32_t distance);
+  // The decode loop and its parts.
+  void DecodeStream(bool solid);
+  bool ReadEndOfBlock();
+  void CopyMatch(uint32_t length, uint32_t distance);
 
-    // Filter stage: the window flush and the filter records.
-    void FlushWindow();
-    bool ReadLzFilterRecord();
-    bool ReadPpmFilterRecord();
-    void ClearFilters();
+  // Filter stage: the window flush and the filter records.
+  void FlushWindow();
+  bool ReadLzFilterRecord();
+  bool ReadPpmFilterRecord();
+  void ClearFilters();
 
-    BitReader bitReader;
-    DataFlowPort* dataFlow;
-    PpmModel ppmModel;
-    int32_t ppmEscape = kPpmEscapeDefault;
-    bool tablesRead = false;
-    DecodeTable mainTable;
-    DecodeTable distanceTable;
-    DecodeTable lowDistanceTable;
-    DecodeTable repeatLengthTable;
-    DecodeTable bitLengthTable;
-    uint32_t oldDistances[kRecentDistances] = {};
-    uint32_t lastDistance = 0;
-    uint32_t lastLength = 0;
-    uint32_t windowPos = 0;
-    uint32_t flushedPos = 0;
-    int32_t inputFillEnd = 0;
-    int32_t inputBorder = 0;
-    uint8_t previousLengths[kTableLengths] = {};
-    int32_t blockMode = kBlockLz;
-    uint8_t* window = nullptr;
-    uint64_t outputLimit = 0;
-    uint64_t written = 0;
-    int32_t previousLowDistance = 0;
-    int32_t lowDistanceRepeat = 0;
+  BitReader bitReader;
+  DataFlowPort* dataFlow;
+  PpmModel ppmModel;
+  int32_t ppmEscape = kPpmEscapeDefault;
+  bool tablesRead = false;
+  DecodeTable mainTable;
+  DecodeTable distanceTable;
+  DecodeTable lowDistanceTable;
+  DecodeTable repeatLengthTable;
+  DecodeTable bitLengthTable;
+  uint32_t oldDistances[kRecentDistances] = {};
+  uint32_t lastDistance = 0;
+  uint32_t lastLength = 0;
+  uint32_t windowPos = 0;
+  uint32_t flushedPos = 0;
+  int32_t inputFillEnd = 0;
+  int32_t inputBorder = 0;
+  uint8_t previousLengths[kTableLengths] = {};
+  int32_t blockMode = kBlockLz;
+  uint8_t* window = nullptr;
+  uint64_t outputLimit = 0;
+  uint64_t written = 0;
+  int32_t previousLowDistance = 0;
+  int32_t lowDistanceRepeat = 0;
 
 private:
-    enum class StepResult { kGoOn, kStop };
-    StepResult DecodeLzSymbols();
-    StepResult DecodePpmStep();
-    bool WindowNearlyFull() const;
-    bool ReadCodeLengths(uint8_t* lengths);
-    void WriteByte(uint8_t value) {
-        window[windowPos] = value;
-        windowPos = (windowPos + 1) & kWindowMask;
-    }
+  enum class StepResult { kGoOn, kStop };
+  StepResult DecodeLzSymbols();
+  StepResult DecodePpmStep();
+  bool WindowNearlyFull() const;
+  bool ReadCodeLengths(uint8_t* lengths);
+  void WriteByte(uint8_t value) {
+    window[windowPos] = value;
+    windowPos = (windowPos + 1) & kWindowMask;
+  }
 };

@@ -3,11 +3,11 @@
 // 16 bits and 12 of 18 bits, and each base follows from the previous slot.
 #include "decompress/LzSlots.h"
 
-const uint8_t gLengthBases[kLengthSlots] = {
-    0,  1,  2,  3,  4,  5,  6,  7,  8,  10,  12,  14,  16,  20,
-    24, 28, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224};
-const uint8_t gLengthBits[kLengthSlots] = {
-    0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5};
+const uint8_t gLengthBases[kLengthSlots] = {0,  1,  2,  3,   4,   5,   6,   7,  8,  10,
+                                            12, 14, 16, 20,  24,  28,  32,  40, 48, 56,
+                                            64, 80, 96, 112, 128, 160, 192, 224};
+const uint8_t gLengthBits[kLengthSlots] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2,
+                                           2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5};
 const uint8_t gShortDistanceBases[kShortDistanceSlots] = {0, 4, 8, 16, 32, 64, 128, 192};
 const uint8_t gShortDistanceBits[kShortDistanceSlots] = {2, 2, 3, 4, 5, 6, 6, 6};
 
@@ -15,24 +15,24 @@ uint32_t gDistanceBases[kDistanceSymbols];
 uint8_t gDistanceBits[kDistanceSymbols];
 
 void BuildDistanceSlots() {
-    if (gDistanceBases[kDistanceSymbols - 1] != 0)
-        return;
-    constexpr int32_t kSlotsOf16Bits = 14;
-    int32_t slot = 0;
-    for (; slot < 4; slot++)
-        gDistanceBits[slot] = 0;
-    for (uint8_t bits = 1; bits <= 15; bits++) {
-        gDistanceBits[slot++] = bits;
-        gDistanceBits[slot++] = bits;
-    }
-    for (int32_t i = 0; i < kSlotsOf16Bits; i++)
-        gDistanceBits[slot++] = 16;
-    for (; slot < kDistanceSymbols; slot++)
-        gDistanceBits[slot] = 18;
+  if (gDistanceBases[kDistanceSymbols - 1] != 0)
+    return;
+  constexpr int32_t kSlotsOf16Bits = 14;
+  int32_t slot = 0;
+  for (; slot < 4; slot++)
+    gDistanceBits[slot] = 0;
+  for (uint8_t bits = 1; bits <= 15; bits++) {
+    gDistanceBits[slot++] = bits;
+    gDistanceBits[slot++] = bits;
+  }
+  for (int32_t i = 0; i < kSlotsOf16Bits; i++)
+    gDistanceBits[slot++] = 16;
+  for (; slot < kDistanceSymbols; slot++)
+    gDistanceBits[slot] = 18;
 
-    uint32_t base = 0;
-    for (slot = 0; slot < kDistanceSymbols; slot++) {
-        gDistanceBases[slot] = base;
-        base += 1u << gDistanceBits[slot];
-    }
+  uint32_t base = 0;
+  for (slot = 0; slot < kDistanceSymbols; slot++) {
+    gDistanceBases[slot] = base;
+    base += 1u << gDistanceBits[slot];
+  }
 }

@@ -5,98 +5,98 @@
 #include <string.h>
 
 uint32_t LzDecoder::DecodeSymbol(const DecodeTable& table) {
-    uint32_t length;
-    uint32_t symbol = table.Decode(bitReader.Peek16(), &length);
-    bitReader.Skip(int32_t(length));
-    return symbol;
+  uint32_t length;
+  uint32_t symbol = table.Decode(bitReader.Peek16(), &length);
+  bitReader.Skip(int32_t(length));
+  return symbol;
 }
 
 // The 20 code lengths of the bit-length table, 4 bits each; 15 escapes
 // either a real 15 or a run of zero lengths.
 static void ReadBitLengthLengths(BitReader& in, uint8_t* lengths) {
-    for (int32_t i = 0; i < kBitLengthSymbols;) {
-        uint32_t len = in.ReadBits(4);
-        if (len != kBitLengthEscape) {
-            lengths[i++] = uint8_t(len);
-            continue;
-        }
-        uint32_t zeros = in.ReadBits(4);
-        if (zeros == 0) {
-            lengths[i++] = uint8_t(kBitLengthEscape);
-            continue;
-        }
-        for (uint32_t n = zeros + 2; n > 0 && i < kBitLengthSymbols; n--)
-            lengths[i++] = 0;
+  for (int32_t i = 0; i < kBitLengthSymbols;) {
+    uint32_t len = in.ReadBits(4);
+    if (len != kBitLengthEscape) {
+      lengths[i++] = uint8_t(len);
+      continue;
     }
+    uint32_t zeros = in.ReadBits(4);
+    if (zeros == 0) {
+      lengths[i++] = uint8_t(kBitLengthEscape);
+      continue;
+    }
+    for (uint32_t n = zeros + 2; n > 0 && i < kBitLengthSymbols; n--)
+      lengths[i++] = 0;
+  }
 }
 
 // The 404 code lengths: changes to the previous lengths (which are all zero
 // for an absolute table) and runs of repeated or zero lengths.
 bool LzDecoder::ReadCodeLengths(uint8_t* lengths) {
-    for (int32_t i = 0; i < kTableLengths;) {
-        if (bitReader.bytePos > inputFillEnd - kLengthReadMargin && !RefillInput())
-            return false;
-        uint32_t symbol = DecodeSymbol(bitLengthTable);
-        if (symbol < 16) {
-            lengths[i] = uint8_t((symbol + previousLengths[i]) & 0xF);
-            i++;
-            continue;
-        }
-        uint32_t run;
-        if (symbol == kLengthRepeatShort || symbol == kLengthZerosShort)
-            run = 3 + bitReader.ReadBits(3);
-        else
-            run = 11 + bitReader.ReadBits(7);
-        uint8_t value = 0;
-        if (symbol == kLengthRepeatShort || symbol == kLengthRepeatLong) {
-            // A repeat needs a length before it; as the first one the
-            // block start is damaged.
-            if (i == 0)
-                return false;
-            value = lengths[i - 1];
-        }
-        for (; run > 0 && i < kTableLengths; run--)
-            lengths[i++] = value;
+  for (int32_t i = 0; i < kTableLengths;) {
+    if (bitReader.bytePos > inputFillEnd - kLengthReadMargin && !RefillInput())
+      return false;
+    uint32_t symbol = DecodeSymbol(bitLengthTable);
+    if (symbol < 16) {
+      lengths[i] = uint8_t((symbol + previousLengths[i]) & 0xF);
+      i++;
+      continue;
     }
-    return true;
+    uint32_t run;
+    if (symbol == kLengthRepeatShort || symbol == kLengthZerosShort)
+      run = 3 + bitReader.ReadBits(3);
+    else
+      run = 11 + bitReader.ReadBits(7);
+    uint8_t value = 0;
+    if (symbol == kLengthRepeatShort || symbol == kLengthRepeatLong) {
+      // A repeat needs a length before it; as the first one the
+      // block start is damaged.
+      if (i == 0)
+        return false;
+      value = lengths[i - 1];
+    }
+    for (; run > 0 && i < kTableLengths; run--)
+      lengths[i++] = value;
+  }
+  return true;
 }
 
 bool LzDecoder::ReadTables() {
-    if (bitReader.bytePos > inputFillEnd - kTableReadMargin && !RefillInput())
-        return false;
-    bitReader.Skip((8 - bitReader.bitPos) & 7);
+  if (bitReader.bytePos > inputFillEnd - kTableReadMargin && !RefillInput())
+    return false;
+  bitReader.Skip((8 - bitReader.bitPos) & 7);
 
-    uint32_t head = bitReader.Peek16();
-    if (head & kBlockStartPpmFlag) {
-        blockMode = kBlockPpm;
-        return ppmModel.InitFromStream(this, &ppmEscape);
-    }
-    blockMode = kBlockLz;
-    previousLowDistance = 0;
-    lowDistanceRepeat = 0;
-    if (!(head & kBlockStartDeltaFlag))
-        memset(previousLengths, 0, sizeof(previousLengths));
-    bitReader.Skip(2);
+  uint32_t head = bitReader.Peek16();
+  if (head & kBlockStartPpmFlag) {
+    blockMode = kBlockPpm;
+    return ppmModel.InitFromStream(this, &ppmEscape);
+  }
+  blockMode = kBlockLz;
+  previousLowDistance = 0;
+  lowDistanceRepeat = 0;
+  if (!(head & kBlockStartDeltaFlag))
+    memset(previousLengths, 0, sizeof(previousLengths));
+  bitReader.Skip(2);
 
-    uint8_t bitLengths[kBitLengthSymbols];
-    ReadBitLengthLengths(bitReader, bitLengths);
-    bitLengthTable.Build(bitLengths, kBitLengthSymbols);
+  uint8_t bitLengths[kBitLengthSymbols];
+  ReadBitLengthLengths(bitReader, bitLengths);
+  bitLengthTable.Build(bitLengths, kBitLengthSymbols);
 
-    uint8_t lengths[kTableLengths];
-    if (!ReadCodeLengths(lengths))
-        return false;
-    tablesRead = true;
-    if (bitReader.bytePos > inputFillEnd)
-        return false;
+  uint8_t lengths[kTableLengths];
+  if (!ReadCodeLengths(lengths))
+    return false;
+  tablesRead = true;
+  if (bitReader.bytePos > inputFillEnd)
+    return false;
 
-    const uint8_t* p = lengths;
-    mainTable.Build(p, kMainSymbols);
-    p += kMainSymbols;
-    distanceTable.Build(p, kDistanceSymbols);
-    p += kDistanceSymbols;
-    lowDistanceTable.Build(p, kLowDistanceSymbols);
-    p += kLowDistanceSymbols;
-    repeatLengthTable.Build(p, kRepeatLengthSymbols);
-    memcpy(previousLengths, lengths, sizeof(previousLengths));
-    return true;
+  const uint8_t* p = lengths;
+  mainTable.Build(p, kMainSymbols);
+  p += kMainSymbols;
+  distanceTable.Build(p, kDistanceSymbols);
+  p += kDistanceSymbols;
+  lowDistanceTable.Build(p, kLowDistanceSymbols);
+  p += kLowDistanceSymbols;
+  repeatLengthTable.Build(p, kRepeatLengthSymbols);
+  memcpy(previousLengths, lengths, sizeof(previousLengths));
+  return true;
 }

@@ -9,11 +9,11 @@ class LzDecoder;
 
 class PpmModel {
 public:
-    // Reads a PPM block header from the decoder's input; true when
-    // DecodeByte may be called.
-    bool InitFromStream(LzDecoder* decoder, int32_t* escape);
-    // The next byte, or -1 for a damaged stream.
-    int32_t DecodeByte();
-    // Restarts the model after DecodeByte returned -1.
-    void ResetAfterError();
+  // Reads a PPM block header from the decoder's input; true when
+  // DecodeByte may be called.
+  bool InitFromStream(LzDecoder* decoder, int32_t* escape);
+  // The next byte, or -1 for a damaged stream.
+  int32_t DecodeByte();
+  // Restarts the model after DecodeByte returned -1.
+  void ResetAfterError();
 };

@@ -80,8 +80,8 @@ int32_t DataFlow::ReadPacked(uint8_t* buffer, int32_t count) {
   while (count > 0) {
     if (archive == nullptr || !archive->SourceIsOpen())
       return -1;
-    const int32_t n = packedLeft < static_cast<uint64_t>(count) ? static_cast<int32_t>(packedLeft)
-                                                               : count;
+    const int32_t n =
+        packedLeft < static_cast<uint64_t>(count) ? static_cast<int32_t>(packedLeft) : count;
     const int32_t got = n > 0 ? archive->SourceRead(buffer + total, n) : 0;
     if ((FlowingEntry().flags & EntryFlags::ContinuesInNext) != 0)
       packedCrc = UpdateCrc32(packedCrc, buffer + total, static_cast<uint32_t>(got));
@@ -110,8 +110,8 @@ bool DataFlow::SwitchToNextVolume() {
   const BlockType type = archive->currentType;
   const bool isService = type == BlockType::Service;
   EntryHeader& entry = isService ? archive->serviceEntry : archive->fileEntry;
-  const bool split = (isService || type == BlockType::File) &&
-                     (entry.flags & EntryFlags::ContinuesInNext) != 0;
+  const bool split =
+      (isService || type == BlockType::File) && (entry.flags & EntryFlags::ContinuesInNext) != 0;
   if (split && entry.unpVersion >= kFirstVersionWithPartCrc && entry.fileCrc != kNoPartCrc &&
       ~packedCrc != entry.fileCrc)
     ReportError(archive->SourceName(), LoadText(kTextPackedCrcFailed), entry.name);

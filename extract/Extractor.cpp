@@ -409,10 +409,10 @@ void Extractor::ExtractData(JobSettings& job, ArchiveReader& reader, OutputFile&
   const EntryHeader& last = reader.fileEntry;
   bool crcFailed = false;
   if (!solidSkip && !DataIsIntact(last)) {
-    ReportError(reader.SourceName(),
-                LoadText(HasFlag(last, EntryFlags::Encrypted) ? kTextEncryptedCrcFailed
-                                                               : kTextCrcFailed),
-                name);
+    ReportError(
+        reader.SourceName(),
+        LoadText(HasFlag(last, EntryFlags::Encrypted) ? kTextEncryptedCrcFailed : kTextCrcFailed),
+        name);
     crcFailed = true;
     gErrorState.SetExitCode(kExitCrcError);
     OnErrorReported();

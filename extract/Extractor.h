@@ -62,8 +62,8 @@ private:
   void ExtractDirectory(JobSettings& job, ArchiveReader& reader, bool narrowNamesFile);
   bool CreateEntryFile(ArchiveReader& reader, OutputFile& output);
   bool DataIsIntact(const EntryHeader& entry) const;
-  void ExtractData(JobSettings& job, ArchiveReader& reader, OutputFile& output,
-                   const char* name, bool noOutput, bool solidSkip);
+  void ExtractData(JobSettings& job, ArchiveReader& reader, OutputFile& output, const char* name,
+                   bool noOutput, bool solidSkip);
   const WideChar* OutputNameW() const;
 
   ArchiveReader* currentReader;

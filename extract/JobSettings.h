@@ -12,7 +12,7 @@
 
 struct EntryHeader;
 
-constexpr int kPasswordSize = 128;      // 127 characters and the terminator
+constexpr int kPasswordSize = 128;       // 127 characters and the terminator
 constexpr int32_t kDefaultTimeMode = 4;  // only zero versus non-zero matters
 
 // A plain record: the archive reader keeps a pointer to it (or to a default

@@ -18,7 +18,8 @@ namespace {
 void WaitForDialogEnd() {
   while (gCancelState != kCancelDialogEnded) {
     MSG message;
-    if (!PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE)) WaitMessage();
+    if (!PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE))
+      WaitMessage();
     PumpOneMessage();
   }
 }
@@ -49,5 +50,6 @@ void EnterCloseState() {
     }
     WaitForDialogEnd();
   }
-  if (gTempMode) RemoveTempFolder();
+  if (gTempMode)
+    RemoveTempFolder();
 }

@@ -30,7 +30,8 @@ const char* ReadToken(const char* text, char (&kept)[kTokenKeep + 1]) {
 }
 
 const char* SkipBlanks(const char* text) {
-  while (IsBlank(*text)) text++;
+  while (IsBlank(*text))
+    text++;
   return text;
 }
 
@@ -40,7 +41,8 @@ char Upper(char c) { return static_cast<char>(UpperCaseOemChar(static_cast<unsig
 
 void CopyTail(char* destination, const char* tail, size_t keep) {
   char* end = CopyStringN(destination, tail, keep);
-  if (static_cast<size_t>(end - destination) == keep) destination[keep] = '\0';
+  if (static_cast<size_t>(end - destination) == keep)
+    destination[keep] = '\0';
 }
 
 void ApplySilentSwitch(const char* token) {
@@ -65,7 +67,8 @@ void ApplySwitch(const char* token) {
       CopyTail(gCommandLineDestination, token + 2, kPathSize - 1);
       break;
     case 'E':
-      if (Upper(token[2]) == 'L' && token[3] == '\0') gStartedElevated = true;
+      if (Upper(token[2]) == 'L' && token[3] == '\0')
+        gStartedElevated = true;
       break;
     case 'P':
       CopyTail(gPassword, token + 2, kPasswordFieldSize - 1);
@@ -89,12 +92,14 @@ void ParseCommandLine(const char* commandLine) {
       first = false;
       continue;
     }
-    if (IsSwitch(token)) ApplySwitch(token);
+    if (IsSwitch(token))
+      ApplySwitch(token);
   }
 }
 
 void BuildPublishedCommandLine(const char* commandLine, char* out, size_t outSize) {
-  if (outSize == 0) return;
+  if (outSize == 0)
+    return;
   char token[kTokenKeep + 1];
   size_t length = 0;
   bool first = true;
@@ -107,8 +112,10 @@ void BuildPublishedCommandLine(const char* commandLine, char* out, size_t outSiz
     bool password =
         *start != '\0' && !first && IsSwitch(token) && (token[1] == 'p' || token[1] == 'P');
     first = false;
-    if (password) continue;
-    for (const char* c = blanks; c < text && length + 1 < outSize; c++) out[length++] = *c;
+    if (password)
+      continue;
+    for (const char* c = blanks; c < text && length + 1 < outSize; c++)
+      out[length++] = *c;
   }
   out[length] = '\0';
 }

@@ -26,7 +26,8 @@ constexpr char kAccessCheckFormat[] = "__tmp_yul_sfx_access_check_%u";
 
 bool HoldsQuote(const char* text) {
   for (; *text != '\0'; text++) {
-    if (*text == '"') return true;
+    if (*text == '"')
+      return true;
   }
   return false;
 }
@@ -34,7 +35,8 @@ bool HoldsQuote(const char* text) {
 // Appends text at *used within size - 1 bytes; false when it does not fit.
 bool Append(char* out, size_t size, size_t* used, const char* text) {
   for (; *text != '\0'; text++) {
-    if (*used + 1 >= size) return false;
+    if (*used + 1 >= size)
+      return false;
     out[(*used)++] = *text;
   }
   out[*used] = '\0';
@@ -49,8 +51,10 @@ bool CanCreateFiles(bool* denied) {
   char name[64];
   FormatString(name, sizeof name, kAccessCheckFormat, static_cast<unsigned>(GetTickCount()));
   DiskFile probe;
-  if (probe.Create(name, nullptr)) return true;
-  if (IsDenied(GetLastError())) *denied = true;
+  if (probe.Create(name, nullptr))
+    return true;
+  if (IsDenied(GetLastError()))
+    *denied = true;
   return false;
 }
 
@@ -73,7 +77,8 @@ bool RelaunchElevated(HWND dialog, const char* destination) {
   launch.nShow = SW_SHOWNORMAL;
   const bool started = length > 0 && length < sizeof module && ShellExecuteExA(&launch);
   SecureZero(parameters, sizeof parameters);
-  if (!started) return false;
+  if (!started)
+    return false;
   if (launch.hProcess != nullptr) {
     WaitForInputIdle(launch.hProcess, kInputIdleWaitMs);
     Sleep(kSettleMs);
@@ -93,15 +98,18 @@ void ShowFolderError(HWND dialog, const char* destination) {
 
 bool BuildRelaunchParameters(const char* destination, const char* password,
                              const char* setupParameters, char* out, size_t size) {
-  if (size == 0) return false;
+  if (size == 0)
+    return false;
   out[0] = '\0';
-  if (HoldsQuote(destination) || HoldsQuote(password) || HoldsQuote(setupParameters)) return false;
+  if (HoldsQuote(destination) || HoldsQuote(password) || HoldsQuote(setupParameters))
+    return false;
   size_t used = 0;
   const bool fits = Append(out, size, &used, "-el -s2 \"-d") &&
                     Append(out, size, &used, destination) && Append(out, size, &used, "\" \"-p") &&
                     Append(out, size, &used, password) && Append(out, size, &used, "\" \"-sp") &&
                     Append(out, size, &used, setupParameters) && Append(out, size, &used, "\"");
-  if (!fits) SecureZero(out, size);
+  if (!fits)
+    SecureZero(out, size);
   return fits;
 }
 
@@ -112,10 +120,15 @@ bool EnterDestination(HWND dialog, const char* destination) {
     denied = IsDenied(error) || error == ERROR_PATH_NOT_FOUND;
   }
   bool ok = SetCurrentDirectoryA(destination) != FALSE;
-  if (!ok && IsDenied(GetLastError())) denied = true;
-  if (ok && GetNtMajorVersion() != 0 && !gStartedElevated) ok = CanCreateFiles(&denied);
-  if (ok) return true;
-  if (gStartedElevated) denied = false;
-  if (!denied || !RelaunchElevated(dialog, destination)) ShowFolderError(dialog, destination);
+  if (!ok && IsDenied(GetLastError()))
+    denied = true;
+  if (ok && GetNtMajorVersion() != 0 && !gStartedElevated)
+    ok = CanCreateFiles(&denied);
+  if (ok)
+    return true;
+  if (gStartedElevated)
+    denied = false;
+  if (!denied || !RelaunchElevated(dialog, destination))
+    ShowFolderError(dialog, destination);
   return false;
 }

@@ -16,8 +16,10 @@ void EnableDialogItem(HWND dialog, int controlId, bool enable) {
 }
 
 void ReadDialogItemText(HWND dialog, int controlId, char* buffer, int size) {
-  if (size <= 0) return;
+  if (size <= 0)
+    return;
   buffer[0] = '\0';
-  if (GetDlgItemTextA(dialog, controlId, buffer, size) <= 0) buffer[0] = '\0';
+  if (GetDlgItemTextA(dialog, controlId, buffer, size) <= 0)
+    buffer[0] = '\0';
   buffer[size - 1] = '\0';
 }

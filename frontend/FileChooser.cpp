@@ -18,7 +18,8 @@ constexpr char kAllPattern[] = "*";
 
 size_t Length(const char* text) {
   size_t length = 0;
-  while (text[length] != '\0') length++;
+  while (text[length] != '\0')
+    length++;
   return length;
 }
 
@@ -38,7 +39,8 @@ bool CurrentFolder(char* folder, DWORD size) {
 bool BuildFileFilter(const char* mask, const char* allFiles, char* out, size_t size) {
   const size_t allPair = Length(allFiles) + 1 + sizeof kAllPattern;
   if (allPair + 1 > size) {
-    if (size > 0) out[0] = '\0';
+    if (size > 0)
+      out[0] = '\0';
     return false;
   }
   size_t used = 0;

@@ -25,7 +25,8 @@ HWND EditOf(HWND control) {
 
 bool BrowseForFolder(HWND owner, const char* title, char* path) {
   IMalloc* allocator = nullptr;
-  if (FAILED(SHGetMalloc(&allocator)) || allocator == nullptr) return false;
+  if (FAILED(SHGetMalloc(&allocator)) || allocator == nullptr)
+    return false;
   char displayName[MAX_PATH];
   BROWSEINFOA browse = {};
   browse.hwndOwner = owner;
@@ -44,14 +45,18 @@ bool BrowseForFolder(HWND owner, const char* title, char* path) {
 }
 
 void EnableFolderAutoComplete(HWND control) {
-  if (GetNtMajorVersion() < 5) return;
+  if (GetNtMajorVersion() < 5)
+    return;
   if (gAutoComplete == nullptr) {
     HMODULE shlwapi = GetModuleHandleA("shlwapi.dll");
-    if (shlwapi == nullptr) return;
+    if (shlwapi == nullptr)
+      return;
     gAutoComplete = reinterpret_cast<AutoCompleteFunction>(
         reinterpret_cast<void*>(GetProcAddress(shlwapi, "SHAutoComplete")));
-    if (gAutoComplete == nullptr) return;
+    if (gAutoComplete == nullptr)
+      return;
   }
   HWND target = EditOf(control);
-  if (target != nullptr) gAutoComplete(target, SHACF_FILESYS_DIRS);
+  if (target != nullptr)
+    gAutoComplete(target, SHACF_FILESYS_DIRS);
 }

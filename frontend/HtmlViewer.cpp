@@ -23,9 +23,11 @@ bool StartsWithNoCase(const char* text, const char* prefix) {
 // A '<' directly followed by '/' with a '>' 2 to 19 characters after it.
 bool HasClosingTag(const char* text) {
   for (; *text != '\0'; text++) {
-    if (text[0] != '<' || text[1] != '/') continue;
+    if (text[0] != '<' || text[1] != '/')
+      continue;
     for (int i = 2; i <= 19 && text[i - 1] != '\0'; i++) {
-      if (text[i] == '>') return true;
+      if (text[i] == '>')
+        return true;
     }
   }
   return false;
@@ -34,18 +36,21 @@ bool HasClosingTag(const char* text) {
 const char* SkipTag(const char* text) {
   if (StartsWithNoCase(text, "<style>")) {
     for (; *text != '\0'; text++) {
-      if (StartsWithNoCase(text, "</style>")) return text + 8;
+      if (StartsWithNoCase(text, "</style>"))
+        return text + 8;
     }
     return text;
   }
-  while (*text != '\0' && *text != '>') text++;
+  while (*text != '\0' && *text != '>')
+    text++;
   return *text == '>' ? text + 1 : text;
 }
 
 // The entity's end (after its ';') when a ';' follows within 19 characters.
 const char* EntityEnd(const char* text) {
   for (int i = 1; i <= 19 && text[i] != '\0'; i++) {
-    if (text[i] == ';') return text + i + 1;
+    if (text[i] == ';')
+      return text + i + 1;
   }
   return nullptr;
 }
@@ -57,7 +62,8 @@ struct PlainWriter {
   bool EndsInBlank() const { return length > 0 && out[length - 1] == ' '; }
   void Put(char c) { out[length++] = c; }
   void Blank() {
-    if (!EndsInBlank()) Put(' ');
+    if (!EndsInBlank())
+      Put(' ');
   }
 };
 
@@ -67,8 +73,10 @@ void HtmlToPlainText(const char* text, char* out) {
   PlainWriter w{out, 0};
   while (*text != '\0') {
     if (*text == '<') {
-      if (StartsWithNoCase(text, "</p>")) w.Put('\r'), w.Put('\n'), w.Put('\r'), w.Put('\n');
-      if (StartsWithNoCase(text, "<br>")) w.Put('\r'), w.Put('\n');
+      if (StartsWithNoCase(text, "</p>"))
+        w.Put('\r'), w.Put('\n'), w.Put('\r'), w.Put('\n');
+      if (StartsWithNoCase(text, "<br>"))
+        w.Put('\r'), w.Put('\n');
       text = SkipTag(text);
     } else if (html && (*text == '\r' || *text == '\n')) {
       w.Blank();
@@ -89,9 +97,11 @@ void HtmlToPlainText(const char* text, char* out) {
 
 void HtmlViewer::ShowText(HINSTANCE, HWND placeholder, const char* text) {
   size_t length = 0;
-  while (text[length] != '\0') length++;
+  while (text[length] != '\0')
+    length++;
   char* plain = static_cast<char*>(AllocMemory(length + 1));
-  if (plain == nullptr) return;
+  if (plain == nullptr)
+    return;
   HtmlToPlainText(text, plain);
   ShowWindow(placeholder, SW_SHOW);
   SetWindowTextA(placeholder, plain);

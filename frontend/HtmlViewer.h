@@ -6,7 +6,7 @@
 #include <windows.h>
 
 class HtmlViewer {
- public:
+public:
   HtmlViewer() = default;
   ~HtmlViewer() = default;
   HtmlViewer(const HtmlViewer&) = delete;

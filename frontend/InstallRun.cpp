@@ -51,7 +51,8 @@ void ShowSummary(HWND dialog) {
 void StartLogAfresh(HWND dialog) {
   HWND log = GetDlgItem(dialog, kIdStartLog);
   // Error lines already logged (while the script was read) stay.
-  if (gLogErrorCount == 0) ClearLogControl(log);
+  if (gLogErrorCount == 0)
+    ClearLogControl(log);
   SetFocus(log);
 }
 
@@ -61,7 +62,8 @@ void RunInstallation(HWND dialog) {
   char destination[kPathSize];
   ReadDialogItemText(dialog, kIdStartDestination, destination, sizeof destination);
   if (gCloseState) {
-    if (gFatalErrorSeen) gCancelState = kCancelDialogEnded;
+    if (gFatalErrorSeen)
+      gCancelState = kCancelDialogEnded;
     EndDialog(dialog, 1);
     return;
   }

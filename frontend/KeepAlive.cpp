@@ -25,8 +25,10 @@ uint32_t ReadTickCount() { return GetTickCount(); }
 
 void PumpOneMessage() {
   MSG message;
-  if (!PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE)) return;
-  if (GetMessageA(&message, nullptr, 0, 0) == -1) return;
+  if (!PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE))
+    return;
+  if (GetMessageA(&message, nullptr, 0, 0) == -1)
+    return;
   TranslateMessage(&message);
   DispatchMessageA(&message);
 }
@@ -36,7 +38,8 @@ void KeepUiAlive() {
     gKeepAliveStart = ReadTickCount();
     gKeepAliveStarted = true;
   }
-  if (ReadTickCount() - gKeepAliveStart <= kQuietPeriodMs) return;
+  if (ReadTickCount() - gKeepAliveStart <= kQuietPeriodMs)
+    return;
   if (gCancelState != kCancelNone) {
     gErrorState.SetExitCode(kExitUserBreak);
     gErrorState.Exit(kExitUserBreak);

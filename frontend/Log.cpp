@@ -36,7 +36,8 @@ void Insert(HWND log, const char* text) {
 
 // The start text stood where the log is; the first line takes its place.
 void StartLog(HWND log) {
-  if (gStartViewer != nullptr) gStartViewer->DestroyViewerWindow();
+  if (gStartViewer != nullptr)
+    gStartViewer->DestroyViewerWindow();
   ShowWindow(log, SW_SHOW);
   ClearLogControl(log);
   gLogStarted = true;
@@ -58,11 +59,13 @@ void ReplaceLogControl(HWND dialog) {
                              place.right - place.left + 1, place.bottom - place.top + 1, dialog,
                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(kIdStartLog)),
                              gModuleInstance, nullptr);
-  if (log == nullptr) return;
+  if (log == nullptr)
+    return;
   SetWindowPos(log, old, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOOWNERZORDER);
   DestroyWindow(old);
   HFONT font = reinterpret_cast<HFONT>(SendMessageA(dialog, WM_GETFONT, 0, 0));
-  if (font != nullptr) SendMessageA(log, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  if (font != nullptr)
+    SendMessageA(log, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   SendMessageA(log, EM_EXLIMITTEXT, 0, kLogTextLimit);
 }
 
@@ -77,7 +80,8 @@ void ClearLogControl(HWND log) {
 
 void AppendLogLine(bool isError, const char* text) {
   HWND log = GetLogControl();
-  if (!gLogStarted) StartLog(log);
+  if (!gLogStarted)
+    StartLog(log);
   MoveCaretToEnd(log);
   CHARFORMATA format = {};
   format.cbSize = sizeof format;
@@ -118,7 +122,8 @@ void LogError(const char* format, ...) {
     gLogErrorCount++;
     return;
   }
-  if (*format == '\0') return;
+  if (*format == '\0')
+    return;
   char line[kLogLineSize];
   va_list arguments;
   va_start(arguments, format);
@@ -130,7 +135,8 @@ void LogError(const char* format, ...) {
 // Callers read GetLastError after reporting (to pick their next step), so
 // the report must not change it.
 void ReportError(const char*, const char* format, ...) {
-  if (gCancelState != kCancelNone || format == nullptr || *format == '\0') return;
+  if (gCancelState != kCancelNone || format == nullptr || *format == '\0')
+    return;
   const DWORD lastError = GetLastError();
   char text[kLogLineSize];
   va_list arguments;
@@ -138,7 +144,8 @@ void ReportError(const char*, const char* format, ...) {
   FormatStringV(text, sizeof text, format, arguments);
   va_end(arguments);
   AppendErrorLine(text);
-  if (lastError != 0) SetLastError(lastError);
+  if (lastError != 0)
+    SetLastError(lastError);
 }
 
 void OnMessageLogged() {}

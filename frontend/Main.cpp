@@ -24,7 +24,8 @@ constexpr size_t kPublishedCommandLineSize = 32768;  // the limit of an environm
 
 void PublishCommandLine(const char* commandLine) {
   char* published = static_cast<char*>(AllocMemory(kPublishedCommandLineSize));
-  if (published == nullptr) return;
+  if (published == nullptr)
+    return;
   BuildPublishedCommandLine(commandLine, published, kPublishedCommandLineSize);
   SetEnvironmentVariableA("sfxcmd", published);
   FreeMemory(published);
@@ -48,7 +49,8 @@ void StartUp() {
 // The elevated copy may still be extracting into the destination: it is
 // waited for before anything is torn down. Its exit code is not taken over.
 void WaitForElevatedCopy() {
-  if (gElevatedProcess == nullptr) return;
+  if (gElevatedProcess == nullptr)
+    return;
   WaitForSingleObject(gElevatedProcess, INFINITE);
   CloseHandle(gElevatedProcess);
   gElevatedProcess = nullptr;
@@ -56,12 +58,15 @@ void WaitForElevatedCopy() {
 
 void ShutDown() {
   WaitForElevatedCopy();
-  if (gTempMode) RemoveTempFolder();
+  if (gTempMode)
+    RemoveTempFolder();
   SecureZero(gTypedPassword, sizeof gTypedPassword);
   SecureZero(gPassword, sizeof gPassword);
   WipeKeyCache();
-  if (gScriptLength > 0) FreeMemory(gScriptText);
-  if (gDialogBitmap != nullptr) DeleteObject(gDialogBitmap);
+  if (gScriptLength > 0)
+    FreeMemory(gScriptText);
+  if (gDialogBitmap != nullptr)
+    DeleteObject(gDialogBitmap);
   if (gErrorState.exitCode == kExitSuccess && gCancelState != kCancelNone) {
     gErrorState.SetExitCode(kExitUserBreak);
   }

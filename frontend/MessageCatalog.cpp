@@ -10,14 +10,16 @@ MessageCatalog gMessageCatalog;
 void MessageCatalog::Load(const char*) {}
 
 void MessageCatalog::Translate(const char* source, char* destination, int size, int, const char*) {
-  if (size <= 0 || destination == source) return;
+  if (size <= 0 || destination == source)
+    return;
   CopyStringTruncated(destination, source, static_cast<size_t>(size));
 }
 
 void MessageCatalog::LocalizeDialog(HWND, const char*) {}
 
 void MessageCatalog::ApplyDirection(HWND window) {
-  if (!rightToLeft) return;
+  if (!rightToLeft)
+    return;
   LONG style = GetWindowLongA(window, GWL_EXSTYLE);
   SetWindowLongA(window, GWL_EXSTYLE, style | WS_EX_LAYOUTRTL);
 }

@@ -23,7 +23,8 @@ void WriteDigits(uint64_t value, char* out) {
     reversed[count++] = static_cast<char>('0' + value % 10);
     value /= 10;
   } while (value != 0);
-  for (int i = 0; i < count; i++) out[i] = reversed[count - 1 - i];
+  for (int i = 0; i < count; i++)
+    out[i] = reversed[count - 1 - i];
   out[count] = '\0';
 }
 

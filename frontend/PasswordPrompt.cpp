@@ -40,7 +40,8 @@ INT_PTR CALLBACK PasswordDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
 }
 
 bool PromptForPassword(int kind, const char* name, char* buffer, int size) {
-  if (size <= 0) return false;
+  if (size <= 0)
+    return false;
   if (gPassword[0] != '\0') {
     CopyStringTruncated(buffer, gPassword, static_cast<size_t>(size));
     return buffer[0] != '\0';
@@ -48,7 +49,8 @@ bool PromptForPassword(int kind, const char* name, char* buffer, int size) {
   // Headers are read during STARTDLG's initialisation and in silent mode 1,
   // when the main window is not shown: the prompt must not hang on it.
   HWND owner = gMainWindow;
-  if (kind == kPasswordForHeaders && !IsWindowVisible(gMainWindow)) owner = nullptr;
+  if (kind == kPasswordForHeaders && !IsWindowVisible(gMainWindow))
+    owner = nullptr;
   INT_PTR result = DialogBoxParamA(gResourceInstance, kPasswordDialog, owner, PasswordDialogProc,
                                    reinterpret_cast<LPARAM>(name));
   if (result <= 0) {
@@ -58,7 +60,8 @@ bool PromptForPassword(int kind, const char* name, char* buffer, int size) {
   }
   CopyStringTruncated(buffer, gTypedPassword, static_cast<size_t>(size));
   SecureZero(gTypedPassword, sizeof gTypedPassword);
-  if (buffer[0] != '\0') CopyStringTruncated(gPassword, buffer, sizeof gPassword);
+  if (buffer[0] != '\0')
+    CopyStringTruncated(gPassword, buffer, sizeof gPassword);
   return buffer[0] != '\0';
 }
 

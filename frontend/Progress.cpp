@@ -29,13 +29,16 @@ int ComputePercent(uint64_t done, uint64_t total) {
     done >>= kShift;
     total >>= kShift;
   }
-  if (total == 0) return 0;
-  if (done > total) return 100;
+  if (total == 0)
+    return 0;
+  if (done > total)
+    return 100;
   return static_cast<int>(static_cast<uint32_t>(done) * 100u / static_cast<uint32_t>(total));
 }
 
 void UpdateProgressBar(uint64_t total, uint64_t current) {
-  if (gMainWindow == nullptr) return;
+  if (gMainWindow == nullptr)
+    return;
   SendDlgItemMessageA(gMainWindow, kIdStartProgress, PBM_SETPOS,
                       static_cast<WPARAM>(ComputePercent(current, total)), 0);
 }

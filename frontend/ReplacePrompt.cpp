@@ -29,7 +29,8 @@ uint32_t gReplaceNewTime;
 bool FormatTimeLine(const SYSTEMTIME& time, char* line) {
   char date[kDateTimePartSize] = {};
   char clock[kDateTimePartSize] = {};
-  if (GetDateFormatA(LOCALE_USER_DEFAULT, 0, &time, nullptr, date, sizeof date) == 0) return false;
+  if (GetDateFormatA(LOCALE_USER_DEFAULT, 0, &time, nullptr, date, sizeof date) == 0)
+    return false;
   if (GetTimeFormatA(LOCALE_USER_DEFAULT, TIME_NOSECONDS, &time, nullptr, clock, sizeof clock) ==
       0) {
     return false;
@@ -40,7 +41,8 @@ bool FormatTimeLine(const SYSTEMTIME& time, char* line) {
 
 void ShowTimeLine(HWND dialog, int controlId, const SYSTEMTIME& time) {
   char line[kLineSize] = {};
-  if (FormatTimeLine(time, line)) SetDlgItemTextA(dialog, controlId, line);
+  if (FormatTimeLine(time, line))
+    SetDlgItemTextA(dialog, controlId, line);
 }
 
 void ShowSizeLine(HWND dialog, int controlId, uint64_t size) {
@@ -92,7 +94,8 @@ void InitReplaceDialog(HWND dialog, const char* name) {
   }
   WIN32_FIND_DATAA found;
   HANDLE search = FindFirstFileA(name, &found);
-  if (search == INVALID_HANDLE_VALUE) return;
+  if (search == INVALID_HANDLE_VALUE)
+    return;
   FindClose(search);
   ShowExistingFile(dialog, found, info.hIcon);
   ShowNewFile(dialog, (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
@@ -119,8 +122,10 @@ int ChoiceOf(int controlId) {
 }
 
 int RunReplaceDialog(char* name) {
-  if (gOverwriteAll) return kReplaceYes;
-  if (gSkipAll) return kReplaceNo;
+  if (gOverwriteAll)
+    return kReplaceYes;
+  if (gSkipAll)
+    return kReplaceNo;
   return static_cast<int>(DialogBoxParamA(gResourceInstance, kReplaceFileDialog, gMainWindow,
                                           ReplaceFileDialogProc, reinterpret_cast<LPARAM>(name)));
 }
@@ -133,12 +138,15 @@ INT_PTR CALLBACK ReplaceFileDialogProc(HWND dialog, UINT message, WPARAM wParam,
     InitReplaceDialog(dialog, reinterpret_cast<const char*>(lParam));
     return TRUE;
   }
-  if (message != WM_COMMAND) return FALSE;
+  if (message != WM_COMMAND)
+    return FALSE;
   const int choice = ChoiceOf(LOWORD(wParam));
-  if (choice == 0) return FALSE;
+  if (choice == 0)
+    return FALSE;
   HICON icon =
       reinterpret_cast<HICON>(SendDlgItemMessageA(dialog, kIdReplaceOldIcon, STM_GETICON, 0, 0));
-  if (icon != nullptr) DestroyIcon(icon);
+  if (icon != nullptr)
+    DestroyIcon(icon);
   EndDialog(dialog, choice);
   return TRUE;
 }

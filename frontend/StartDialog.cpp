@@ -54,8 +54,10 @@ void ShowDefaultStartText(HWND dialog) {
 }
 
 void ShowCollectedText(HWND dialog) {
-  if (gCollectedText == nullptr) return;
-  if (gSilentMode == 0) ShowStartText(dialog, gCollectedText);
+  if (gCollectedText == nullptr)
+    return;
+  if (gSilentMode == 0)
+    ShowStartText(dialog, gCollectedText);
   FreeMemory(gCollectedText);
   gCollectedText = nullptr;
 }
@@ -89,10 +91,14 @@ void InitStartDialog(HWND dialog) {
   FillDestinationBox(dialog);
   gLogStarted = false;
   ReadArchiveComment(gModulePath, &gScriptText, &gScriptLength);
-  if (gScriptLength > 0) RunScript(dialog, gScriptText, PhaseInit);
-  if (!gLogStarted && gSilentMode == 0) ShowDefaultStartText(dialog);
-  if (gScriptLength > 0 && !RunPreparingPhases(dialog)) return;
-  if (gSilentMode == 2) EnableDialogItem(dialog, kIdStartDestination, false);
+  if (gScriptLength > 0)
+    RunScript(dialog, gScriptText, PhaseInit);
+  if (!gLogStarted && gSilentMode == 0)
+    ShowDefaultStartText(dialog);
+  if (gScriptLength > 0 && !RunPreparingPhases(dialog))
+    return;
+  if (gSilentMode == 2)
+    EnableDialogItem(dialog, kIdStartDestination, false);
   if (gTempMode) {
     EnableDialogItem(dialog, kIdStartBrowse, false);
     EnableDialogItem(dialog, kIdStartDestination, false);

@@ -11,7 +11,8 @@ constexpr DWORD kAllControlClasses = 0x7FF;  // ICC_LISTVIEW_CLASSES .. ICC_COOL
 void InitAllCommonControls() {
   InitCommonControls();
   HMODULE comctl = LoadLibraryA("COMCTL32.DLL");
-  if (comctl == nullptr) return;
+  if (comctl == nullptr)
+    return;
   using InitEx = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
   auto initEx = reinterpret_cast<InitEx>(
       reinterpret_cast<void*>(GetProcAddress(comctl, "InitCommonControlsEx")));
@@ -33,6 +34,8 @@ UiModules::UiModules() {
 }
 
 UiModules::~UiModules() {
-  if (riched32 != nullptr) FreeLibrary(riched32);
-  if (riched20 != nullptr) FreeLibrary(riched20);
+  if (riched32 != nullptr)
+    FreeLibrary(riched32);
+  if (riched20 != nullptr)
+    FreeLibrary(riched20);
 }

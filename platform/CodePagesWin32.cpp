@@ -26,21 +26,26 @@ const char* OemToAnsiScratch(const char* source) {
 }
 
 bool WideToAnsi(const WideChar* source, char* destination, int size) {
-  if (size <= 0) return false;
+  if (size <= 0)
+    return false;
   // Code pages such as UTF-8 have no best fit and refuse the flag.
-  int written = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, AsWin(source), -1,
-                                    destination, size, nullptr, nullptr);
+  int written = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, AsWin(source), -1, destination,
+                                    size, nullptr, nullptr);
   if (written == 0 && GetLastError() == ERROR_INVALID_FLAGS) {
-    written = WideCharToMultiByte(CP_ACP, 0, AsWin(source), -1, destination, size, nullptr, nullptr);
+    written =
+        WideCharToMultiByte(CP_ACP, 0, AsWin(source), -1, destination, size, nullptr, nullptr);
   }
-  if (written == 0) destination[0] = '\0';
+  if (written == 0)
+    destination[0] = '\0';
   return written != 0;
 }
 
 bool AnsiToWide(const char* source, WideChar* destination, int size) {
-  if (size <= 0) return false;
+  if (size <= 0)
+    return false;
   const int written = MultiByteToWideChar(CP_ACP, 0, source, -1, AsWin(destination), size);
-  if (written == 0) destination[0] = 0;
+  if (written == 0)
+    destination[0] = 0;
   return written != 0;
 }
 
@@ -56,7 +61,8 @@ int Compare(const char* a, int lengthA, const char* b, int lengthB) {
 
 int BoundedLength(const char* text, size_t n) {
   size_t length = 0;
-  while (length < n && text[length] != '\0') length++;
+  while (length < n && text[length] != '\0')
+    length++;
   return static_cast<int>(length);
 }
 
@@ -70,7 +76,8 @@ int CompareNoCaseN(const char* a, const char* b, size_t n) {
 
 // CharUpperA takes a single character in the low word of its pointer argument.
 uint8_t UpperCaseAnsiChar(uint8_t c) {
-  return static_cast<uint8_t>(reinterpret_cast<uintptr_t>(CharUpperA(reinterpret_cast<LPSTR>(static_cast<uintptr_t>(c)))));
+  return static_cast<uint8_t>(
+      reinterpret_cast<uintptr_t>(CharUpperA(reinterpret_cast<LPSTR>(static_cast<uintptr_t>(c)))));
 }
 
 uint8_t UpperCaseOemChar(uint8_t c) {

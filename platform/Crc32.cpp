@@ -47,7 +47,8 @@ inline uint32_t LoadWord(const uint8_t* p) {
 void BuildCrcTable() {
   for (uint32_t i = 0; i < 256; i++) {
     uint32_t c = i;
-    for (int bit = 0; bit < 8; bit++) c = (c & 1) ? (c >> 1) ^ kCrcPolynomial : c >> 1;
+    for (int bit = 0; bit < 8; bit++)
+      c = (c & 1) ? (c >> 1) ^ kCrcPolynomial : c >> 1;
     gCrcTable[i] = c;
     gSliceTables[0][i] = c;
   }
@@ -62,7 +63,8 @@ void BuildCrcTable() {
 
 uint32_t UpdateCrc32(uint32_t crc, const void* data, uint32_t length) {
   // Entry 1 of a built table is never 0.
-  if (gCrcTable[1] == 0) BuildCrcTable();
+  if (gCrcTable[1] == 0)
+    BuildCrcTable();
   if (gUseCarryless && length >= kMinCarrylessLength) {
     const uint32_t folded = length & ~15u;
     crc = FoldCrc32Carryless(crc, static_cast<const uint8_t*>(data), folded);
@@ -73,16 +75,20 @@ uint32_t UpdateCrc32(uint32_t crc, const void* data, uint32_t length) {
 }
 
 uint32_t UpdateCrc32Portable(uint32_t crc, const void* data, uint32_t length) {
-  if (gCrcTable[1] == 0) BuildCrcTable();
+  if (gCrcTable[1] == 0)
+    BuildCrcTable();
   const uint8_t* p = static_cast<const uint8_t*>(data);
-  for (; length > 0 && (reinterpret_cast<uintptr_t>(p) & 7) != 0; length--) crc = CrcByte(crc, *p++);
-  const uint32_t (*t)[256] = gSliceTables;
+  for (; length > 0 && (reinterpret_cast<uintptr_t>(p) & 7) != 0; length--)
+    crc = CrcByte(crc, *p++);
+  const uint32_t(*t)[256] = gSliceTables;
   for (; length >= 8; length -= 8, p += 8) {
     uint32_t low = LoadWord(p) ^ crc;
     uint32_t high = LoadWord(p + 4);
     crc = t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^ t[4][low >> 24] ^
-          t[3][high & 0xFF] ^ t[2][(high >> 8) & 0xFF] ^ t[1][(high >> 16) & 0xFF] ^ t[0][high >> 24];
+          t[3][high & 0xFF] ^ t[2][(high >> 8) & 0xFF] ^ t[1][(high >> 16) & 0xFF] ^
+          t[0][high >> 24];
   }
-  for (; length > 0; length--) crc = CrcByte(crc, *p++);
+  for (; length > 0; length--)
+    crc = CrcByte(crc, *p++);
   return crc;
 }

@@ -25,8 +25,8 @@ constexpr uint64_t kFold32Bits = 0x163CD6124;
 constexpr uint64_t kPolynomial = 0x1DB710641;  // P with its x^32 term, reflected
 constexpr uint64_t kBarrettMu = 0x1F7011641;   // floor(x^64 / P), reflected
 
-constexpr unsigned kCpuidSse2 = 1u << 26;    // EDX of leaf 1
-constexpr unsigned kCpuidPclmul = 1u << 1;   // ECX of leaf 1
+constexpr unsigned kCpuidSse2 = 1u << 26;   // EDX of leaf 1
+constexpr unsigned kCpuidPclmul = 1u << 1;  // ECX of leaf 1
 
 #define CLMUL_TARGET __attribute__((target("sse2,pclmul")))
 
@@ -48,7 +48,8 @@ CLMUL_TARGET inline __m128i Load(const uint8_t* p) {
 
 bool CpuHasCarrylessMultiply() {
   unsigned eax, ebx, ecx, edx;
-  if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return false;
+  if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx))
+    return false;
   return (edx & kCpuidSse2) != 0 && (ecx & kCpuidPclmul) != 0;
 }
 
@@ -73,7 +74,8 @@ CLMUL_TARGET uint32_t FoldCrc32Carryless(uint32_t crc, const uint8_t* data, size
   __m128i x = _mm_xor_si128(Fold(lane0, fold16Bytes), lane1);
   x = _mm_xor_si128(Fold(x, fold16Bytes), lane2);
   x = _mm_xor_si128(Fold(x, fold16Bytes), lane3);
-  for (; length >= 16; data += 16, length -= 16) x = _mm_xor_si128(Fold(x, fold16Bytes), Load(data));
+  for (; length >= 16; data += 16, length -= 16)
+    x = _mm_xor_si128(Fold(x, fold16Bytes), Load(data));
 
   // 128 bits to 96: the low half moved on by x^64.
   const __m128i low32 = _mm_setr_epi32(-1, 0, -1, 0);

@@ -20,21 +20,25 @@ void* memcpy(void* destination, const void* source, size_t size) {
     d += sizeof word;
     s += sizeof word;
   }
-  while (size-- > 0) *d++ = *s++;
+  while (size-- > 0)
+    *d++ = *s++;
   return destination;
 }
 
 void* memmove(void* destination, const void* source, size_t size) {
   auto* d = static_cast<unsigned char*>(destination);
   const auto* s = static_cast<const unsigned char*>(source);
-  if (d <= s || d >= s + size) return memcpy(destination, source, size);
-  while (size-- > 0) d[size] = s[size];
+  if (d <= s || d >= s + size)
+    return memcpy(destination, source, size);
+  while (size-- > 0)
+    d[size] = s[size];
   return destination;
 }
 
 void* memset(void* destination, int value, size_t size) {
   auto* d = static_cast<unsigned char*>(destination);
-  while (size-- > 0) *d++ = static_cast<unsigned char>(value);
+  while (size-- > 0)
+    *d++ = static_cast<unsigned char>(value);
   return destination;
 }
 
@@ -42,28 +46,33 @@ int memcmp(const void* a, const void* b, size_t size) {
   const auto* x = static_cast<const unsigned char*>(a);
   const auto* y = static_cast<const unsigned char*>(b);
   for (; size > 0; size--, x++, y++) {
-    if (*x != *y) return *x < *y ? -1 : 1;
+    if (*x != *y)
+      return *x < *y ? -1 : 1;
   }
   return 0;
 }
 
 size_t strlen(const char* text) {
   const char* end = text;
-  while (*end != '\0') end++;
+  while (*end != '\0')
+    end++;
   return static_cast<size_t>(end - text);
 }
 
 char* strchr(const char* text, int c) {
   for (;; text++) {
-    if (*text == static_cast<char>(c)) return const_cast<char*>(text);
-    if (*text == '\0') return nullptr;
+    if (*text == static_cast<char>(c))
+      return const_cast<char*>(text);
+    if (*text == '\0')
+      return nullptr;
   }
 }
 
 char* strpbrk(const char* text, const char* accept) {
   for (; *text != '\0'; text++) {
     for (const char* a = accept; *a != '\0'; a++) {
-      if (*text == *a) return const_cast<char*>(text);
+      if (*text == *a)
+        return const_cast<char*>(text);
     }
   }
   return nullptr;

@@ -34,7 +34,8 @@ HANDLE StepWide(HANDLE handle, const char* mask, const WideChar* maskW, FoundEnt
   WIN32_FIND_DATAW found;
   if (handle == INVALID_HANDLE_VALUE) {
     handle = FindFirstFileW(AsWin(search), &found);
-    if (handle == INVALID_HANDLE_VALUE) return handle;
+    if (handle == INVALID_HANDLE_VALUE)
+      return handle;
   } else if (!FindNextFileW(handle, &found)) {
     return INVALID_HANDLE_VALUE;
   }
@@ -60,7 +61,8 @@ HANDLE StepNarrow(HANDLE handle, const char* mask, const WideChar* maskW, FoundE
   WIN32_FIND_DATAA found;
   if (handle == INVALID_HANDLE_VALUE) {
     handle = FindFirstFileA(search, &found);
-    if (handle == INVALID_HANDLE_VALUE) return handle;
+    if (handle == INVALID_HANDLE_VALUE)
+      return handle;
   } else if (!FindNextFileA(handle, &found)) {
     return INVALID_HANDLE_VALUE;
   }
@@ -84,9 +86,11 @@ void* FindFileStep(void* handle, const char* mask, const WideChar* maskW, FoundE
 }
 
 bool FindSingleFile(const char* name, const WideChar* nameW, FoundEntry* entry) {
-  if (HasWildcards(name, nameW)) return false;
+  if (HasWildcards(name, nameW))
+    return false;
   HANDLE handle = FindFileStep(INVALID_HANDLE_VALUE, name, nameW, entry);
-  if (handle == INVALID_HANDLE_VALUE) return false;
+  if (handle == INVALID_HANDLE_VALUE)
+    return false;
   FindClose(handle);
   entry->isDirectory = IsDirectoryAttribute(entry->attributes);
   return true;
@@ -98,7 +102,8 @@ DirScanner::DirScanner() : firstCall(true), handle(INVALID_HANDLE_VALUE) {
 }
 
 DirScanner::~DirScanner() {
-  if (handle != INVALID_HANDLE_VALUE) FindClose(handle);
+  if (handle != INVALID_HANDLE_VALUE)
+    FindClose(handle);
 }
 
 void DirScanner::SetMask(const char* newMask) {
@@ -110,20 +115,24 @@ void DirScanner::SetMask(const char* newMask) {
 // The system's search also matches 8.3 short names, so each long name is
 // tested against the mask's name part once more.
 bool DirScanner::Next(FoundEntry* entry) {
-  if (mask[0] == '\0') return false;
+  if (mask[0] == '\0')
+    return false;
   const char* maskName = FindNamePart(mask);
   for (;;) {
-    if (!firstCall && handle == INVALID_HANDLE_VALUE) return false;
+    if (!firstCall && handle == INVALID_HANDLE_VALUE)
+      return false;
     void* found = FindFileStep(handle, mask, maskW, entry);
     firstCall = false;
     if (found == INVALID_HANDLE_VALUE) {
-      if (handle != INVALID_HANDLE_VALUE) FindClose(handle);
+      if (handle != INVALID_HANDLE_VALUE)
+        FindClose(handle);
       handle = INVALID_HANDLE_VALUE;
       return false;
     }
     handle = found;
     entry->isDirectory = IsDirectoryAttribute(entry->attributes);
     const char* namePart = FindNamePart(entry->name);
-    if (!IsDotName(namePart) && MatchWildcard(maskName, namePart)) return true;
+    if (!IsDotName(namePart) && MatchWildcard(maskName, namePart))
+      return true;
   }
 }

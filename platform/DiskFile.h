@@ -25,7 +25,7 @@ extern int (*gWriteFileHook)(void* handle, const void* data, uint32_t count, uin
 inline void* InvalidFileHandle() { return reinterpret_cast<void*>(~uintptr_t{0}); }
 
 class DiskFile {
- public:
+public:
   DiskFile();
   // An open new file is closed and deleted, any other open file closed.
   virtual ~DiskFile();
@@ -92,7 +92,7 @@ class DiskFile {
   WideChar nameW[kNameBufferSize];
   int32_t closeCount;
 
- private:
+private:
   void StoreNames(const char* name, const WideChar* nameW);
   void* CreateHandle(const char* name, const WideChar* nameW, uint32_t access, uint32_t share,
                      uint32_t creation, uint32_t flags);
@@ -101,13 +101,13 @@ class DiskFile {
 // Remembers a file's position for a scope and seeks back to it at the end,
 // unless the file was closed (and perhaps reopened) in between.
 class FilePositionGuard {
- public:
+public:
   explicit FilePositionGuard(DiskFile* file);
   ~FilePositionGuard();
   FilePositionGuard(const FilePositionGuard&) = delete;
   FilePositionGuard& operator=(const FilePositionGuard&) = delete;
 
- private:
+private:
   DiskFile* file_;
   uint64_t position_;
   int32_t closeCount_;

@@ -40,7 +40,8 @@ DiskFile::DiskFile()
 }
 
 DiskFile::~DiskFile() {
-  if (!IsOpen()) return;
+  if (!IsOpen())
+    return;
   if (newFile) {
     CloseAndDelete();
   } else {
@@ -69,9 +70,11 @@ void DiskFile::StoreNames(const char* fileName, const WideChar* fileNameW) {
 bool DiskFile::Open(const char* fileName, const WideChar* fileNameW, bool shared, bool forWrite) {
   const DWORD access = GENERIC_READ | (forWrite ? GENERIC_WRITE : 0);
   const DWORD share = FILE_SHARE_READ | (shared ? FILE_SHARE_WRITE : 0);
-  void* opened = CreateHandle(fileName, fileNameW, access, share, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN);
+  void* opened =
+      CreateHandle(fileName, fileNameW, access, share, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN);
   newFile = false;
-  if (opened == InvalidFileHandle()) return false;
+  if (opened == InvalidFileHandle())
+    return false;
   handle = opened;
   StoreNames(fileName, fileNameW);
   RegisterOpenFile(this);
@@ -79,7 +82,8 @@ bool DiskFile::Open(const char* fileName, const WideChar* fileNameW, bool shared
 }
 
 bool DiskFile::OpenOrReport(const char* fileName, const WideChar* fileNameW) {
-  if (Open(fileName, fileNameW, false, false)) return true;
+  if (Open(fileName, fileNameW, false, false))
+    return true;
   gErrorState.ReportOpenError(fileName);
   return false;
 }
@@ -89,13 +93,15 @@ bool DiskFile::Create(const char* fileName, const WideChar* fileNameW) {
                         CREATE_ALWAYS, 0);
   newFile = true;
   StoreNames(fileName, fileNameW);
-  if (!IsOpen()) return false;
+  if (!IsOpen())
+    return false;
   RegisterOpenFile(this);
   return true;
 }
 
 bool DiskFile::CreateOrReport(const char* fileName, const WideChar* fileNameW) {
-  if (Create(fileName, fileNameW)) return true;
+  if (Create(fileName, fileNameW))
+    return true;
   gErrorState.SetExitCode(kExitCreateError);
   gErrorState.ReportCreateError(fileName);
   return false;
@@ -107,25 +113,29 @@ bool DiskFile::Close() {
     closed = CloseHandle(AsHandle(handle)) != 0;
     UnregisterOpenFile(this);
     handle = InvalidFileHandle();
-    if (!closed && reportErrors) gErrorState.FailCloseError(name);
+    if (!closed && reportErrors)
+      gErrorState.FailCloseError(name);
   }
   closeCount++;
   return closed;
 }
 
 bool DiskFile::CloseAndDelete() {
-  if (IsOpen()) Close();
+  if (IsOpen())
+    Close();
   return DeleteOneFile(name, nameW);
 }
 
 int32_t DiskFile::Read(void* buffer, int32_t count) {
   const int32_t read = ReadUnchecked(buffer, count);
-  if (read < 0 && reportErrors) gErrorState.FailReadError(name);
+  if (read < 0 && reportErrors)
+    gErrorState.FailReadError(name);
   return read;
 }
 
 int32_t DiskFile::ReadUnchecked(void* buffer, int32_t count) {
-  if (count <= 0) return 0;
+  if (count <= 0)
+    return 0;
   DWORD read = 0;
   if (ReadFile(AsHandle(handle), buffer, static_cast<DWORD>(count), &read, nullptr)) {
     return static_cast<int32_t>(read);
@@ -157,14 +167,18 @@ void DiskFile::Write(const void* data, int32_t count) {
       remaining -= written;
       continue;
     }
-    if (!reportErrors) return;
-    if (!gErrorState.ConfirmWriteRetry(name)) gErrorState.FailWriteError(nullptr, name);
-    if (written > 0 && written < remaining) Seek(static_cast<int64_t>(Tell() - written), kSeekStart);
+    if (!reportErrors)
+      return;
+    if (!gErrorState.ConfirmWriteRetry(name))
+      gErrorState.FailWriteError(nullptr, name);
+    if (written > 0 && written < remaining)
+      Seek(static_cast<int64_t>(Tell() - written), kSeekStart);
   }
 }
 
 bool DiskFile::SeekUnchecked(int64_t offset, int method) {
-  if (!IsOpen()) return true;
+  if (!IsOpen())
+    return true;
   if (offset < 0 && method == kSeekCurrent) {
     offset += static_cast<int64_t>(Tell());
     method = kSeekStart;
@@ -178,7 +192,8 @@ bool DiskFile::SeekUnchecked(int64_t offset, int method) {
 }
 
 void DiskFile::Seek(int64_t offset, int method) {
-  if (!SeekUnchecked(offset, method) && reportErrors) gErrorState.FailSeekError(name);
+  if (!SeekUnchecked(offset, method) && reportErrors)
+    gErrorState.FailSeekError(name);
 }
 
 uint64_t DiskFile::Tell() {
@@ -188,7 +203,8 @@ uint64_t DiskFile::Tell() {
   if (SetFilePointerEx(AsHandle(handle), zero, &position, FILE_CURRENT)) {
     return static_cast<uint64_t>(position.QuadPart);
   }
-  if (reportErrors) gErrorState.FailSeekError(name);
+  if (reportErrors)
+    gErrorState.FailSeekError(name);
   return ~uint64_t{0};
 }
 
@@ -199,7 +215,8 @@ uint64_t DiskFile::Length() {
 }
 
 void DiskFile::Preallocate(uint64_t size) {
-  if (size > static_cast<uint64_t>(INT64_MAX) || !SeekUnchecked(static_cast<int64_t>(size), kSeekStart)) {
+  if (size > static_cast<uint64_t>(INT64_MAX) ||
+      !SeekUnchecked(static_cast<int64_t>(size), kSeekStart)) {
     return;
   }
   Truncate();
@@ -213,7 +230,8 @@ namespace {
 // The FILETIME of a time to apply, or null for one to leave alone.
 const FILETIME* TimeToApply(const TimeRecord* time, FILETIME* storage) {
   uint64_t value;
-  if (time == nullptr || !time->IsSet() || !time->ToFileTime(&value)) return nullptr;
+  if (time == nullptr || !time->IsSet() || !time->ToFileTime(&value))
+    return nullptr;
   storage->dwLowDateTime = static_cast<DWORD>(value);
   storage->dwHighDateTime = static_cast<DWORD>(value >> 32);
   return storage;
@@ -227,10 +245,13 @@ void DiskFile::SetTimes(const TimeRecord* mtime, const TimeRecord* ctime, const 
               TimeToApply(mtime, &modification));
 }
 
-bool DiskFile::SetAttributes(uint32_t attributes) { return ::SetAttributes(name, nameW, attributes); }
+bool DiskFile::SetAttributes(uint32_t attributes) {
+  return ::SetAttributes(name, nameW, attributes);
+}
 
 bool DiskFile::IsDevice() {
-  if (!IsOpen()) return false;
+  if (!IsOpen())
+    return false;
   const DWORD type = GetFileType(AsHandle(handle));
   return type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE;
 }
@@ -239,5 +260,6 @@ FilePositionGuard::FilePositionGuard(DiskFile* file)
     : file_(file), position_(file->Tell()), closeCount_(file->closeCount) {}
 
 FilePositionGuard::~FilePositionGuard() {
-  if (file_->closeCount == closeCount_) file_->Seek(static_cast<int64_t>(position_), kSeekStart);
+  if (file_->closeCount == closeCount_)
+    file_->Seek(static_cast<int64_t>(position_), kSeekStart);
 }

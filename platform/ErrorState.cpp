@@ -18,10 +18,12 @@ void ErrorState::SetExitCode(int code) {
   switch (code) {
     case kExitWarning:
     case kExitUserBreak:
-      if (exitCode == kExitSuccess) exitCode = code;
+      if (exitCode == kExitSuccess)
+        exitCode = code;
       break;
     case kExitFatal:
-      if (exitCode == kExitSuccess || exitCode == kExitWarning) exitCode = code;
+      if (exitCode == kExitSuccess || exitCode == kExitWarning)
+        exitCode = code;
       break;
     default:
       exitCode = code;
@@ -30,7 +32,8 @@ void ErrorState::SetExitCode(int code) {
 }
 
 void ErrorState::TerminateProgram(int code) {
-  if (code == kExitUserBreak && !exitOnBreak) return;
+  if (code == kExitUserBreak && !exitOnBreak)
+    return;
   EndProgram(code);
 }
 

@@ -50,11 +50,11 @@ struct ErrorState {
   void ReportWriteError(const char* archiveName, const char* fileName);
 
   // Fatal reporters: report, then end the process with their code.
-  [[noreturn]] void FailReadError(const char* fileName);                           // 2
-  [[noreturn]] void FailWriteError(const char* archiveName, const char* fileName); // 5
-  [[noreturn]] void FailCloseError(const char* fileName);                          // 2
-  [[noreturn]] void FailSeekError(const char* fileName);                           // 2, shows nothing
-  [[noreturn]] void FailOutOfMemory();                                             // 8
+  [[noreturn]] void FailReadError(const char* fileName);                            // 2
+  [[noreturn]] void FailWriteError(const char* archiveName, const char* fileName);  // 5
+  [[noreturn]] void FailCloseError(const char* fileName);                           // 2
+  [[noreturn]] void FailSeekError(const char* fileName);  // 2, shows nothing
+  [[noreturn]] void FailOutOfMemory();                    // 8
 
   // The write-error box (Retry / Cancel) after a failed write; true for
   // Retry. Windows only: the file object that calls it is.
@@ -63,7 +63,7 @@ struct ErrorState {
   // Called after every report; a hook that does nothing.
   void AlertUser();
 
- private:
+private:
   [[noreturn]] void EndProgram(int code);
 };
 

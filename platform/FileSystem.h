@@ -66,7 +66,7 @@ void GetFullPath(const char* source, char* destination);
 
 // One directory search result.
 struct FoundEntry {
-  char name[kNameBufferSize];       // the mask's folder part and the found name
+  char name[kNameBufferSize];  // the mask's folder part and the found name
   uint64_t size;
   uint32_t attributes;
   bool isDirectory;
@@ -90,7 +90,7 @@ bool FindSingleFile(const char* name, const WideChar* nameW, FoundEntry* entry);
 // search also matches 8.3 names: "*.htm" would find "page.html"), never "."
 // or "..".
 class DirScanner {
- public:
+public:
   DirScanner();
   ~DirScanner();
   DirScanner(const DirScanner&) = delete;

@@ -64,10 +64,13 @@ struct DirectoryWalk {
 
   // A folder that exists already counts as made.
   void Make(const char* name, const WideChar* nameW) {
-    if (MakeDirectory(name, nameW, 0) == kMadeDirectory) return;
+    if (MakeDirectory(name, nameW, 0) == kMadeDirectory)
+      return;
     const DWORD error = GetLastError();
-    if (IsDirectoryAttribute(GetAttributes(name, nameW))) return;
-    if (!failed) firstError = error;
+    if (IsDirectoryAttribute(GetAttributes(name, nameW)))
+      return;
+    if (!failed)
+      firstError = error;
     failed = true;
   }
 
@@ -98,9 +101,12 @@ template <typename Char>
 size_t RootLength(const Char* path) {
   if (IsPathSeparator(path[0]) && IsPathSeparator(path[1])) {
     const Char* p = path + 2;
-    while (*p != 0 && !IsPathSeparator(*p)) p = NextChar(p);
-    if (*p != 0) p++;
-    while (*p != 0 && !IsPathSeparator(*p)) p = NextChar(p);
+    while (*p != 0 && !IsPathSeparator(*p))
+      p = NextChar(p);
+    if (*p != 0)
+      p++;
+    while (*p != 0 && !IsPathSeparator(*p))
+      p = NextChar(p);
     return static_cast<size_t>(p - path);
   }
   return path[0] != 0 && IsDriveSeparator(path[1]) ? 2 : 0;
@@ -111,7 +117,8 @@ void MakeEveryPrefix(const Char* path, DirectoryWalk* walk) {
   const size_t root = RootLength(path);
   for (const Char* p = path; *p != 0 && p - path < kNameBufferSize - 1; p = NextChar(p)) {
     const size_t length = static_cast<size_t>(p - path);
-    if (!IsPathSeparator(*p) || length <= root || IsPathSeparator(p[-1])) continue;
+    if (!IsPathSeparator(*p) || length <= root || IsPathSeparator(p[-1]))
+      continue;
     walk->MakePrefix(path, length);
   }
 }
@@ -126,10 +133,13 @@ bool CreateAllDirectories(const char* path, const WideChar* pathW, bool skipLast
   } else {
     MakeEveryPrefix(path, &walk);
   }
-  const bool endsInSeparator = wide ? IsPathSeparator(pathW[WideLength(pathW) - 1])
-                                    : path[0] == '\0' || IsPathSeparator(static_cast<uint8_t>(*FindLastChar(path)));
-  if (!skipLast && !endsInSeparator) walk.Make(path, wide ? pathW : nullptr);
-  if (walk.failed) SetLastError(walk.firstError);
+  const bool endsInSeparator =
+      wide ? IsPathSeparator(pathW[WideLength(pathW) - 1])
+           : path[0] == '\0' || IsPathSeparator(static_cast<uint8_t>(*FindLastChar(path)));
+  if (!skipLast && !endsInSeparator)
+    walk.Make(path, wide ? pathW : nullptr);
+  if (walk.failed)
+    SetLastError(walk.firstError);
   return !walk.failed;
 }
 
@@ -139,11 +149,13 @@ bool CreateAllDirectories(const char* path, const WideChar* pathW, bool skipLast
 
 void SetDirectoryTimes(const char* name, const TimeRecord* mtime, const TimeRecord* ctime,
                        const TimeRecord* atime) {
-  if (GetNtMajorVersion() == 0) return;
+  if (GetNtMajorVersion() == 0)
+    return;
   // A read-only folder cannot be opened for writing its times.
   const uint32_t attributes = GetAttributes(name, nullptr);
   const bool readOnly = attributes != kInvalidAttributes && (attributes & kAttributeReadOnly) != 0;
-  if (readOnly) SetAttributes(name, nullptr, 0);
+  if (readOnly)
+    SetAttributes(name, nullptr, 0);
   HANDLE folder = CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (folder != INVALID_HANDLE_VALUE) {
@@ -152,7 +164,8 @@ void SetDirectoryTimes(const char* name, const TimeRecord* mtime, const TimeReco
     const TimeRecord* records[3] = {ctime, atime, mtime};
     for (int i = 0; i < 3; i++) {
       uint64_t value;
-      if (records[i] == nullptr || !records[i]->IsSet() || !records[i]->ToFileTime(&value)) continue;
+      if (records[i] == nullptr || !records[i]->IsSet() || !records[i]->ToFileTime(&value))
+        continue;
       times[i].dwLowDateTime = static_cast<DWORD>(value);
       times[i].dwHighDateTime = static_cast<DWORD>(value >> 32);
       used[i] = &times[i];
@@ -160,7 +173,8 @@ void SetDirectoryTimes(const char* name, const TimeRecord* mtime, const TimeReco
     SetFileTime(folder, used[0], used[1], used[2]);
     CloseHandle(folder);
   }
-  if (readOnly) SetAttributes(name, nullptr, attributes);
+  if (readOnly)
+    SetAttributes(name, nullptr, attributes);
 }
 
 bool PathExists(const char* name, const WideChar* nameW) {

@@ -16,13 +16,15 @@ struct Output {
   int length;
 
   void Put(char c) {
-    if (room == 0) return;
+    if (room == 0)
+      return;
     *next++ = c;
     room--;
     length++;
   }
   void Repeat(char c, int n) {
-    for (; n > 0 && room > 0; n--) Put(c);
+    for (; n > 0 && room > 0; n--)
+      Put(c);
   }
 };
 
@@ -38,49 +40,68 @@ struct Directive {
 int ParseCount(const char*& p) {
   int value = 0;
   for (; *p >= '0' && *p <= '9'; p++) {
-    if (value < static_cast<int>(kFormatLimit)) value = value * 10 + (*p - '0');
+    if (value < static_cast<int>(kFormatLimit))
+      value = value * 10 + (*p - '0');
   }
   return value < static_cast<int>(kFormatLimit) ? value : static_cast<int>(kFormatLimit);
 }
 
 void PutText(Output& out, const Directive& d, const char* text) {
-  if (text == nullptr) text = "(null)";
+  if (text == nullptr)
+    text = "(null)";
   int length = 0;
-  while ((d.precision < 0 || length < d.precision) && text[length] != '\0') length++;
-  if (!d.leftAlign) out.Repeat(' ', d.width - length);
-  for (int i = 0; i < length; i++) out.Put(text[i]);
-  if (d.leftAlign) out.Repeat(' ', d.width - length);
+  while ((d.precision < 0 || length < d.precision) && text[length] != '\0')
+    length++;
+  if (!d.leftAlign)
+    out.Repeat(' ', d.width - length);
+  for (int i = 0; i < length; i++)
+    out.Put(text[i]);
+  if (d.leftAlign)
+    out.Repeat(' ', d.width - length);
 }
 
-void PutNumber(Output& out, const Directive& d, uint32_t magnitude, bool negative,
-               uint32_t base, bool upper) {
+void PutNumber(Output& out, const Directive& d, uint32_t magnitude, bool negative, uint32_t base,
+               bool upper) {
   const char* digitSet = upper ? "0123456789ABCDEF" : "0123456789abcdef";
   char digits[16];
   int count = 0;
-  for (uint32_t v = magnitude; v != 0; v /= base) digits[count++] = digitSet[v % base];
+  for (uint32_t v = magnitude; v != 0; v /= base)
+    digits[count++] = digitSet[v % base];
   const int minimumDigits = d.precision >= 0 ? d.precision : 1;
   const int zeros = minimumDigits > count ? minimumDigits - count : 0;
-  const char* prefix = negative ? "-" : (d.alternate && base == 16 && magnitude != 0) ? (upper ? "0X" : "0x") : "";
+  const char* prefix = negative                                        ? "-"
+                       : (d.alternate && base == 16 && magnitude != 0) ? (upper ? "0X" : "0x")
+                                                                       : "";
   int prefixLength = 0;
-  while (prefix[prefixLength] != '\0') prefixLength++;
+  while (prefix[prefixLength] != '\0')
+    prefixLength++;
   const int body = prefixLength + zeros + count;
   const bool padWithZeros = d.zeroPad && !d.leftAlign && d.precision < 0;
-  if (!d.leftAlign && !padWithZeros) out.Repeat(' ', d.width - body);
-  for (int i = 0; i < prefixLength; i++) out.Put(prefix[i]);
-  if (padWithZeros) out.Repeat('0', d.width - body);
+  if (!d.leftAlign && !padWithZeros)
+    out.Repeat(' ', d.width - body);
+  for (int i = 0; i < prefixLength; i++)
+    out.Put(prefix[i]);
+  if (padWithZeros)
+    out.Repeat('0', d.width - body);
   out.Repeat('0', zeros);
-  while (count > 0) out.Put(digits[--count]);
-  if (d.leftAlign) out.Repeat(' ', d.width - body);
+  while (count > 0)
+    out.Put(digits[--count]);
+  if (d.leftAlign)
+    out.Repeat(' ', d.width - body);
 }
 
 // Reads the flags, width, precision and size letters after a '%'.
 Directive ParseDirective(const char*& p, va_list& arguments) {
   Directive d;
   for (;; p++) {
-    if (*p == '-') d.leftAlign = true;
-    else if (*p == '#') d.alternate = true;
-    else if (*p == '0') d.zeroPad = true;
-    else break;
+    if (*p == '-')
+      d.leftAlign = true;
+    else if (*p == '#')
+      d.alternate = true;
+    else if (*p == '0')
+      d.zeroPad = true;
+    else
+      break;
   }
   d.width = ParseCount(p);
   if (*p == '.') {
@@ -93,15 +114,18 @@ Directive ParseDirective(const char*& p, va_list& arguments) {
       d.precision = ParseCount(p);
     }
   }
-  while (*p == 'h' || *p == 'l') p++;  // ints are 32-bit, text is narrow
+  while (*p == 'h' || *p == 'l')
+    p++;  // ints are 32-bit, text is narrow
   return d;
 }
 
 }  // namespace
 
 int FormatStringV(char* destination, size_t size, const char* format, va_list arguments) {
-  if (size == 0) return 0;
-  if (size > kFormatLimit) size = kFormatLimit;
+  if (size == 0)
+    return 0;
+  if (size > kFormatLimit)
+    size = kFormatLimit;
   Output out{destination, size - 1, 0};
   va_list args;
   va_copy(args, arguments);
@@ -113,7 +137,8 @@ int FormatStringV(char* destination, size_t size, const char* format, va_list ar
     p++;
     const Directive d = ParseDirective(p, args);
     const char type = *p;
-    if (type == '\0') break;
+    if (type == '\0')
+      break;
     p++;
     switch (type) {
       case 's':
@@ -121,15 +146,18 @@ int FormatStringV(char* destination, size_t size, const char* format, va_list ar
         break;
       case 'c': {
         const char c = static_cast<char>(va_arg(args, int));
-        if (!d.leftAlign) out.Repeat(' ', d.width - 1);
+        if (!d.leftAlign)
+          out.Repeat(' ', d.width - 1);
         out.Put(c);
-        if (d.leftAlign) out.Repeat(' ', d.width - 1);
+        if (d.leftAlign)
+          out.Repeat(' ', d.width - 1);
         break;
       }
       case 'd':
       case 'i': {
         const int32_t value = va_arg(args, int32_t);
-        const uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+        const uint32_t magnitude =
+            value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
         PutNumber(out, d, magnitude, value < 0, 10, false);
         break;
       }

@@ -16,13 +16,18 @@ constexpr int64_t kGrowthSlack = 32;
 void FailArrayCount() { gErrorState.FailOutOfMemory(); }
 
 void* GrowArrayStorage(void* data, int32_t* capacity, int64_t needed, size_t elementSize) {
-  if (needed > kMaxCount) FailArrayCount();
+  if (needed > kMaxCount)
+    FailArrayCount();
   int64_t newCapacity = *capacity + *capacity / 4 + kGrowthSlack;
-  if (newCapacity < needed) newCapacity = needed;
-  if (newCapacity > kMaxCount) newCapacity = kMaxCount;
-  if (static_cast<uint64_t>(newCapacity) > SIZE_MAX / elementSize) FailArrayCount();
+  if (newCapacity < needed)
+    newCapacity = needed;
+  if (newCapacity > kMaxCount)
+    newCapacity = kMaxCount;
+  if (static_cast<uint64_t>(newCapacity) > SIZE_MAX / elementSize)
+    FailArrayCount();
   void* grown = ResizeMemory(data, static_cast<size_t>(newCapacity) * elementSize);
-  if (grown == nullptr) gErrorState.FailOutOfMemory();
+  if (grown == nullptr)
+    gErrorState.FailOutOfMemory();
   *capacity = static_cast<int32_t>(newCapacity);
   return grown;
 }

@@ -27,7 +27,7 @@ void* GrowArrayStorage(void* data, int32_t* capacity, int64_t needed, size_t ele
 
 template <typename T>
 class GrowableArray {
- public:
+public:
   constexpr GrowableArray() : data(nullptr), count(0), capacity(0) {}
   // n elements, all in use. Of 0 elements: no storage, never a failure.
   explicit GrowableArray(int32_t n) : GrowableArray() { Grow(n); }
@@ -37,15 +37,18 @@ class GrowableArray {
 
   // Adds n elements at the end.
   void Grow(int32_t n) {
-    if (n < 0) FailArrayCount();
+    if (n < 0)
+      FailArrayCount();
     const int64_t needed = static_cast<int64_t>(count) + n;
-    if (needed > capacity) data = static_cast<T*>(GrowArrayStorage(data, &capacity, needed, sizeof(T)));
+    if (needed > capacity)
+      data = static_cast<T*>(GrowArrayStorage(data, &capacity, needed, sizeof(T)));
     count = static_cast<int32_t>(needed);
   }
 
   // count becomes n; storage is never shrunk.
   void Resize(int32_t n) {
-    if (n < 0) FailArrayCount();
+    if (n < 0)
+      FailArrayCount();
     if (n > capacity) {
       Grow(n - count);
     } else {
@@ -62,7 +65,8 @@ class GrowableArray {
   void Assign(const GrowableArray& other) {
     Reset();
     Resize(other.count);
-    if (other.count > 0) memcpy(data, other.data, static_cast<size_t>(other.count) * sizeof(T));
+    if (other.count > 0)
+      memcpy(data, other.data, static_cast<size_t>(other.count) * sizeof(T));
   }
 
   // Frees the storage: no data, count and capacity 0.

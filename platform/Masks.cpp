@@ -14,7 +14,8 @@ constexpr size_t kReservedPrefixLength = sizeof kReservedPrefix - 1;
 inline uint8_t Upper(char c) { return UpperCaseAnsiChar(static_cast<uint8_t>(c)); }
 
 inline bool IsExactly(const char* text, const char* expected) {
-  while (*text != '\0' && *text == *expected) text++, expected++;
+  while (*text != '\0' && *text == *expected)
+    text++, expected++;
   return *text == *expected;
 }
 
@@ -47,18 +48,23 @@ bool MatchWildcard(const char* mask, const char* name) {
   for (;;) {
     const uint8_t n = Upper(*name);
     const uint8_t m = Upper(*mask++);
-    if (m == '\0') return n == '\0';
+    if (m == '\0')
+      return n == '\0';
     if (m == '?') {
-      if (n == '\0') return false;
+      if (n == '\0')
+        return false;
       name++;
       continue;
     }
     if (m == '*') {
-      if (*mask == '\0') return true;
+      if (*mask == '\0')
+        return true;
       bool result;
-      if (*mask == '.' && MatchStarDot(mask, name, &result)) return result;
+      if (*mask == '.' && MatchStarDot(mask, name, &result))
+        return result;
       for (; *name != '\0'; name++) {
-        if (MatchWildcard(mask, name)) return true;
+        if (MatchWildcard(mask, name))
+          return true;
       }
       return false;
     }
@@ -83,14 +89,18 @@ bool MatchMaskToName(const char* mask, const char* name) {
   char nameFolder[kNameBufferSize];
   CopyDirectoryPart(mask, maskFolder, sizeof maskFolder);
   CopyDirectoryPart(name, nameFolder, sizeof nameFolder);
-  if (CompareNames(mask, nameFolder) == 0) return true;
-  if (HasWildcards(maskFolder, nullptr)) return MatchWildcard(mask, name);
+  if (CompareNames(mask, nameFolder) == 0)
+    return true;
+  if (HasWildcards(maskFolder, nullptr))
+    return MatchWildcard(mask, name);
   if (HasWildcards(mask, nullptr)) {
-    if (maskFolder[0] != '\0' && CompareNamesN(nameFolder, maskFolder, strlen(maskFolder)) != 0) return false;
+    if (maskFolder[0] != '\0' && CompareNamesN(nameFolder, maskFolder, strlen(maskFolder)) != 0)
+      return false;
   } else if (CompareNames(maskFolder, nameFolder) != 0) {
     return false;
   }
   const char* namePart = FindNamePart(name);
-  if (CompareNamesN(namePart, kReservedPrefix, kReservedPrefixLength) == 0) return false;
+  if (CompareNamesN(namePart, kReservedPrefix, kReservedPrefixLength) == 0)
+    return false;
   return MatchWildcard(FindNamePart(mask), namePart);
 }

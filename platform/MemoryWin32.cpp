@@ -6,10 +6,12 @@
 void* AllocMemory(size_t size) { return HeapAlloc(GetProcessHeap(), 0, size); }
 
 void* ResizeMemory(void* block, size_t size) {
-  if (block == nullptr) return AllocMemory(size);
+  if (block == nullptr)
+    return AllocMemory(size);
   return HeapReAlloc(GetProcessHeap(), 0, block, size);
 }
 
 void FreeMemory(void* block) {
-  if (block != nullptr) HeapFree(GetProcessHeap(), 0, block);
+  if (block != nullptr)
+    HeapFree(GetProcessHeap(), 0, block);
 }

@@ -54,7 +54,8 @@ bool NameList::GetNextWithWide(const char** name, const WideChar** wide) {
                        static_cast<uint32_t>(twinOffsets_.data[twinIndex_]) == textOffset_;
   if (hasTwin) {
     const WideChar* twin = wideText_.data + wideOffset_;
-    if (wide != nullptr) *wide = twin;
+    if (wide != nullptr)
+      *wide = twin;
     twinIndex_++;
     wideOffset_ += static_cast<uint32_t>(WideLength(twin)) + 1;
   } else if (wide != nullptr) {
@@ -71,11 +72,14 @@ const char* NameList::GetNext() {
 }
 
 bool NameList::GetNextCopy(char* name, WideChar* wide, int size) {
-  if (name == nullptr || size <= 0) return false;
+  if (name == nullptr || size <= 0)
+    return false;
   const char* nextName;
   const WideChar* nextWide;
-  if (!GetNextWithWide(&nextName, &nextWide)) return false;
+  if (!GetNextWithWide(&nextName, &nextWide))
+    return false;
   CopyStringTruncated(name, nextName, static_cast<size_t>(size));
-  if (wide != nullptr) CopyWideTruncated(wide, WideOrEmpty(nextWide), static_cast<size_t>(size));
+  if (wide != nullptr)
+    CopyWideTruncated(wide, WideOrEmpty(nextWide), static_cast<size_t>(size));
   return true;
 }

@@ -15,7 +15,7 @@
 #include "platform/Text.h"
 
 class NameList {
- public:
+public:
   NameList() { Clear(); }
   NameList(const NameList&) = delete;
   NameList& operator=(const NameList&) = delete;
@@ -44,7 +44,7 @@ class NameList {
 
   int32_t count;
 
- private:
+private:
   ByteBuffer text_;
   WideBuffer wideText_;
   IntArray twinOffsets_;

@@ -6,7 +6,8 @@
 DiskFile* gOpenFiles[kOpenFileSlots];
 
 void RegisterOpenFile(DiskFile* file) {
-  if (!file->IsOpen()) return;
+  if (!file->IsOpen())
+    return;
   for (DiskFile*& slot : gOpenFiles) {
     if (slot == nullptr) {
       slot = file;
@@ -28,7 +29,8 @@ void UnregisterOpenFile(DiskFile* file) {
 // fatal path a second time.
 void CloseAllFiles() {
   for (DiskFile* file : gOpenFiles) {
-    if (file == nullptr) continue;
+    if (file == nullptr)
+      continue;
     file->reportErrors = false;
     if (file->newFile) {
       file->CloseAndDelete();

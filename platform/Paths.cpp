@@ -18,24 +18,30 @@ inline bool IsFirstCharSingleByte(const char* path) {
 const char* FindNamePart(const char* path) {
   const char* afterSeparator = nullptr;
   for (const char* p = path; *p != '\0'; p = NextCharDbcs(gLeadByteTable, p)) {
-    if (IsPathSeparator(static_cast<uint8_t>(*p))) afterSeparator = p + 1;
+    if (IsPathSeparator(static_cast<uint8_t>(*p)))
+      afterSeparator = p + 1;
   }
-  if (afterSeparator != nullptr) return afterSeparator;
-  if (path[0] != '\0' && IsDriveSeparator(path[1]) && IsFirstCharSingleByte(path)) return path + 2;
+  if (afterSeparator != nullptr)
+    return afterSeparator;
+  if (path[0] != '\0' && IsDriveSeparator(path[1]) && IsFirstCharSingleByte(path))
+    return path + 2;
   return path;
 }
 
 const WideChar* FindNamePartW(const WideChar* path) {
   for (const WideChar* p = path + WideLength(path); p > path; p--) {
-    if (IsPathSeparator(p[-1])) return p;
+    if (IsPathSeparator(p[-1]))
+      return p;
   }
-  if (path[0] != 0 && IsDriveSeparator(path[1])) return path + 2;
+  if (path[0] != 0 && IsDriveSeparator(path[1]))
+    return path + 2;
   return path;
 }
 
 const char* FindLastChar(const char* text) {
   const char* last = text;
-  for (const char* p = text; *p != '\0'; p = NextCharDbcs(gLeadByteTable, p)) last = p;
+  for (const char* p = text; *p != '\0'; p = NextCharDbcs(gLeadByteTable, p))
+    last = p;
   return last;
 }
 
@@ -51,7 +57,8 @@ bool HasExtension(const char* path, const char* extension) {
 bool HasWildcards(const char* name, const WideChar* wide) {
   if (wide != nullptr && wide[0] != 0) {
     for (; *wide != 0; wide++) {
-      if (*wide == '*' || *wide == '?') return true;
+      if (*wide == '*' || *wide == '?')
+        return true;
     }
     return false;
   }
@@ -59,9 +66,11 @@ bool HasWildcards(const char* name, const WideChar* wide) {
 }
 
 void CopyDirectoryPart(const char* path, char* destination, size_t size) {
-  if (size == 0) return;
+  if (size == 0)
+    return;
   size_t length = static_cast<size_t>(FindNamePart(path) - path);
-  if (length > size - 1) length = size - 1;
+  if (length > size - 1)
+    length = size - 1;
   memcpy(destination, path, length);
   destination[length] = '\0';
 }
@@ -90,7 +99,8 @@ template <typename Char>
 const Char* SkipParentReferences(const Char* name) {
   const Char* start = name;
   for (const Char* p = name; *p != 0; p++) {
-    if (IsPathSeparator(p[0]) && p[1] == '.' && p[2] == '.' && IsPathSeparator(p[3])) start = p + 4;
+    if (IsPathSeparator(p[0]) && p[1] == '.' && p[2] == '.' && IsPathSeparator(p[3]))
+      start = p + 4;
   }
   return start;
 }
@@ -99,12 +109,16 @@ const Char* SkipParentReferences(const Char* name) {
 // after the server or the share is missing.
 template <typename Char>
 const Char* SkipSharePrefix(const Char* p) {
-  if (p[0] != '\\' || p[1] != '\\') return p;
+  if (p[0] != '\\' || p[1] != '\\')
+    return p;
   const Char* q = p + 2;
-  while (*q != 0 && *q != '\\') q++;
-  if (*q == 0) return p;
+  while (*q != 0 && *q != '\\')
+    q++;
+  if (*q == 0)
+    return p;
   q++;
-  while (*q != 0 && *q != '\\') q++;
+  while (*q != 0 && *q != '\\')
+    q++;
   return *q == 0 ? p : q + 1;
 }
 
@@ -114,7 +128,8 @@ template <typename Char>
 const Char* SkipLeadingSeparatorsAndDots(const Char* p) {
   const Char* start = p;
   for (const Char* q = p; *q == '.' || IsPathSeparator(*q); q++) {
-    if (IsPathSeparator(*q)) start = q + 1;
+    if (IsPathSeparator(*q))
+      start = q + 1;
   }
   return start;
 }
@@ -125,12 +140,14 @@ const Char* SkipPrefixes(const Char* start, bool shareAfterDrive) {
     const Char* p = start;
     if (IsDriveSeparator(p[1])) {
       p += 2;
-      if (shareAfterDrive) p = SkipSharePrefix(p);
+      if (shareAfterDrive)
+        p = SkipSharePrefix(p);
     } else {
       p = SkipSharePrefix(p);
     }
     const Char* next = SkipLeadingSeparatorsAndDots(p);
-    if (next == start) break;
+    if (next == start)
+      break;
     start = next;
   }
   return start;
@@ -139,11 +156,13 @@ const Char* SkipPrefixes(const Char* start, bool shareAfterDrive) {
 template <typename Char>
 const Char* SafeRelativePath(const Char* name, Char* destination, bool shareAfterDrive) {
   const Char* start = SkipPrefixes(SkipParentReferences(name), shareAfterDrive);
-  if (start[0] == '.' && start[1] == '.' && start[2] == 0) start += 2;
+  if (start[0] == '.' && start[1] == '.' && start[2] == 0)
+    start += 2;
   if (destination != nullptr) {
     Char scratch[kNameBufferSize];
     size_t length = 0;
-    for (; length < kNameBufferSize - 1 && start[length] != 0; length++) scratch[length] = start[length];
+    for (; length < kNameBufferSize - 1 && start[length] != 0; length++)
+      scratch[length] = start[length];
     scratch[length] = 0;
     memcpy(destination, scratch, (length + 1) * sizeof(Char));
   }
@@ -167,11 +186,14 @@ const WideChar* GetSafeRelativePathW(const WideChar* name, WideChar* destination
 
 const char* FindVolumeNumber(const char* name) {
   const size_t length = strlen(name);
-  if (length == 0) return name;
+  if (length == 0)
+    return name;
   const char* last = name + length - 1;
-  while (last > name && !IsDigit(*last)) last--;
+  while (last > name && !IsDigit(*last))
+    last--;
   const char* q = last;
-  while (q > name && IsDigit(*q)) q--;
+  while (q > name && IsDigit(*q))
+    q--;
   for (; q > name && *q != '.'; q--) {
     if (IsDigit(*q)) {
       const char* firstDot = FindCharDbcs(gLeadByteTable, FindNamePart(name), '.');
@@ -183,17 +205,24 @@ const char* FindVolumeNumber(const char* name) {
 
 namespace {
 
-inline bool IsInvalidNameChar(uint8_t c) { return c < 32 || strchr(kInvalidNameChars, c) != nullptr; }
+inline bool IsInvalidNameChar(uint8_t c) {
+  return c < 32 || strchr(kInvalidNameChars, c) != nullptr;
+}
 
 }  // namespace
 
 bool IsValidFileName(const char* name) {
-  if (name[0] == '\0') return false;
-  if (name[1] != '\0' && strchr(name + 2, ':') != nullptr) return false;
-  if (strpbrk(name, kInvalidNameChars) != nullptr) return false;
+  if (name[0] == '\0')
+    return false;
+  if (name[1] != '\0' && strchr(name + 2, ':') != nullptr)
+    return false;
+  if (strpbrk(name, kInvalidNameChars) != nullptr)
+    return false;
   for (const char* p = name; *p != '\0'; p = NextCharDbcs(gLeadByteTable, p)) {
-    if (static_cast<uint8_t>(*p) < 32) return false;
-    if (*p == ' ' && IsPathSeparator(static_cast<uint8_t>(p[1]))) return false;
+    if (static_cast<uint8_t>(*p) < 32)
+      return false;
+    if (*p == ' ' && IsPathSeparator(static_cast<uint8_t>(p[1])))
+      return false;
   }
   return true;
 }
@@ -210,7 +239,8 @@ void MakeValidFileName(char* name) {
 
 void ConvertSlashes(char* path) {
   for (char* p = path; *p != '\0'; p = NextCharDbcs(gLeadByteTable, p)) {
-    if (*p == '/') *p = '\\';
+    if (*p == '/')
+      *p = '\\';
   }
 }
 
@@ -225,9 +255,11 @@ void GetRootPart(const char* path, char* destination) {
     FormatString(destination, 4, "%c:\\", path[0]);
     return;
   }
-  if (path[0] != '\\' || path[1] != '\\') return;
+  if (path[0] != '\\' || path[1] != '\\')
+    return;
   const char* server = FindCharDbcs(gLeadByteTable, path + 2, '\\');
-  if (server == nullptr) return;
+  if (server == nullptr)
+    return;
   const char* share = FindCharDbcs(gLeadByteTable, server + 1, '\\');
   const size_t length = share != nullptr ? static_cast<size_t>(share + 1 - path) : strlen(path);
   memcpy(destination, path, length);
@@ -238,16 +270,21 @@ uint32_t SplitVersionSuffix(char* name, WideChar* wide, bool cut) {
   uint32_t version = 0;
   if (char* mark = FindLastCharDbcs(gLeadByteTable, name, ';')) {
     version = ParseDecimal(mark + 1);
-    if (cut) *mark = '\0';
+    if (cut)
+      *mark = '\0';
   }
-  if (wide == nullptr) return version;
+  if (wide == nullptr)
+    return version;
   WideChar* mark = nullptr;
   for (WideChar* p = wide; *p != 0; p++) {
-    if (*p == ';') mark = p;
+    if (*p == ';')
+      mark = p;
   }
   if (mark != nullptr) {
-    if (version == 0) version = ParseDecimalW(mark + 1);
-    if (cut) *mark = 0;
+    if (version == 0)
+      version = ParseDecimalW(mark + 1);
+    if (cut)
+      *mark = 0;
   }
   return version;
 }

@@ -3,6 +3,4 @@
 
 #include "platform/ProcessExit.h"
 
-void EndProcess(uint32_t exitCode) {
-  ExitProcess(exitCode);
-}
+void EndProcess(uint32_t exitCode) { ExitProcess(exitCode); }

@@ -5,5 +5,6 @@
 
 void SecureZero(void* data, size_t size) {
   volatile unsigned char* bytes = static_cast<volatile unsigned char*>(data);
-  while (size-- > 0) *bytes++ = 0;
+  while (size-- > 0)
+    *bytes++ = 0;
 }

@@ -23,7 +23,8 @@ const char* NextCharDbcs(const uint8_t* table, const char* position) {
 
 const char* FindCharDbcs(const uint8_t* table, const char* text, uint8_t byte) {
   for (const char* p = text; *p != '\0'; p = NextCharDbcs(table, p)) {
-    if (!IsLeadPair(table, p) && static_cast<uint8_t>(*p) == byte) return p;
+    if (!IsLeadPair(table, p) && static_cast<uint8_t>(*p) == byte)
+      return p;
   }
   return nullptr;
 }
@@ -31,7 +32,8 @@ const char* FindCharDbcs(const uint8_t* table, const char* text, uint8_t byte) {
 const char* FindLastCharDbcs(const uint8_t* table, const char* text, uint8_t byte) {
   const char* found = nullptr;
   for (const char* p = text; *p != '\0'; p = NextCharDbcs(table, p)) {
-    if (!IsLeadPair(table, p) && static_cast<uint8_t>(*p) == byte) found = p;
+    if (!IsLeadPair(table, p) && static_cast<uint8_t>(*p) == byte)
+      found = p;
   }
   return found;
 }
@@ -52,7 +54,8 @@ inline bool IsContinuation(uint8_t b) { return (b & 0xC0) == 0x80; }
 // byte that does not continue the character.
 bool ReadContinuations(const uint8_t*& p, int n, uint32_t& character) {
   for (int i = 0; i < n; i++) {
-    if (!IsContinuation(p[i])) return false;
+    if (!IsContinuation(p[i]))
+      return false;
     character = character << 6 | (p[i] & 0x3F);
   }
   p += n;
@@ -62,7 +65,8 @@ bool ReadContinuations(const uint8_t*& p, int n, uint32_t& character) {
 }  // namespace
 
 void Utf8ToWide(const char* source, WideChar* destination, int size) {
-  if (size <= 0) return;
+  if (size <= 0)
+    return;
   const uint8_t* p = reinterpret_cast<const uint8_t*>(source);
   WideChar* out = destination;
   int remaining = size - 1;
@@ -85,12 +89,14 @@ void Utf8ToWide(const char* source, WideChar* destination, int size) {
     } else {
       break;  // a stray continuation byte, or 11111xxx
     }
-    if (!complete || --remaining < 0) break;
+    if (!complete || --remaining < 0)
+      break;
     if (character <= 0xFFFF) {
       *out++ = static_cast<WideChar>(character);
       continue;
     }
-    if (--remaining < 0 || character > kMaxCodePoint) break;
+    if (--remaining < 0 || character > kMaxCodePoint)
+      break;
     *out++ = static_cast<WideChar>(0xD800 + ((character - 0x10000) >> 10));
     *out++ = static_cast<WideChar>(0xDC00 + (character & 0x3FF));
   }
@@ -98,7 +104,8 @@ void Utf8ToWide(const char* source, WideChar* destination, int size) {
 }
 
 void WideToUtf8(const WideChar* source, char* destination, int size) {
-  if (size <= 0) return;
+  if (size <= 0)
+    return;
   char* out = destination;
   int remaining = size - 1;
   for (const WideChar* p = source; *p != 0; p++) {
@@ -110,7 +117,8 @@ void WideToUtf8(const WideChar* source, char* destination, int size) {
       character = kReplacementChar;
     }
     const int length = character < 0x80 ? 1 : character < 0x800 ? 2 : character < 0x10000 ? 3 : 4;
-    if (length > remaining) break;
+    if (length > remaining)
+      break;
     remaining -= length;
     if (length == 1) {
       *out++ = static_cast<char>(character);
@@ -129,7 +137,8 @@ uint8_t* WideToLeBytes(const WideChar* source, uint8_t* destination, size_t n) {
   for (size_t i = 0; i < n; i++) {
     destination[2 * i] = static_cast<uint8_t>(source[i]);
     destination[2 * i + 1] = static_cast<uint8_t>(source[i] >> 8);
-    if (source[i] == 0) break;
+    if (source[i] == 0)
+      break;
   }
   return destination;
 }
@@ -137,7 +146,8 @@ uint8_t* WideToLeBytes(const WideChar* source, uint8_t* destination, size_t n) {
 WideChar* LeBytesToWide(const uint8_t* source, WideChar* destination, size_t n) {
   for (size_t i = 0; i < n; i++) {
     destination[i] = static_cast<WideChar>(source[2 * i] | source[2 * i + 1] << 8);
-    if (destination[i] == 0) break;
+    if (destination[i] == 0)
+      break;
   }
   return destination;
 }
@@ -152,9 +162,11 @@ namespace {
 
 template <typename Char>
 Char* CopyTruncated(Char* destination, const Char* source, size_t size) {
-  if (size == 0) return destination;
+  if (size == 0)
+    return destination;
   size_t i = 0;
-  for (; i + 1 < size && source[i] != 0; i++) destination[i] = source[i];
+  for (; i + 1 < size && source[i] != 0; i++)
+    destination[i] = source[i];
   destination[i] = 0;
   return destination;
 }
@@ -163,7 +175,8 @@ template <typename Char>
 Char* CopyN(Char* destination, const Char* source, size_t n) {
   for (size_t i = 0; i < n; i++) {
     *destination++ = source[i];
-    if (source[i] == 0) break;
+    if (source[i] == 0)
+      break;
   }
   return destination;
 }
@@ -188,7 +201,8 @@ WideChar* CopyWideN(WideChar* destination, const WideChar* source, size_t n) {
 
 size_t WideLength(const WideChar* text) {
   const WideChar* end = text;
-  while (*end != 0) end++;
+  while (*end != 0)
+    end++;
   return static_cast<size_t>(end - text);
 }
 
@@ -212,7 +226,8 @@ namespace {
 template <typename Char>
 bool PlainAscii(const Char* text) {
   for (; *text != 0; text++) {
-    if (*text < 32 || *text > 127) return false;
+    if (*text < 32 || *text > 127)
+      return false;
   }
   return true;
 }
@@ -220,7 +235,8 @@ bool PlainAscii(const Char* text) {
 template <typename Char>
 uint32_t ParseDigits(const Char* text) {
   uint32_t value = 0;
-  for (; *text >= '0' && *text <= '9'; text++) value = value * 10 + static_cast<uint32_t>(*text - '0');
+  for (; *text >= '0' && *text <= '9'; text++)
+    value = value * 10 + static_cast<uint32_t>(*text - '0');
   return value;
 }
 

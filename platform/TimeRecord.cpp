@@ -17,7 +17,8 @@ int32_t DaysInMonth(int32_t year, int32_t month) {
 }  // namespace
 
 bool TimeRecord::IsValid() const {
-  if (year < kFirstYear || year > kLastYear || month < 1 || month > 12) return false;
+  if (year < kFirstYear || year > kLastYear || month < 1 || month > 12)
+    return false;
   return day >= 1 && day <= DaysInMonth(year, month) && hour >= 0 && hour <= 23 && minute >= 0 &&
          minute <= 59 && second >= 0 && second <= 59;
 }

@@ -19,8 +19,7 @@ void ReportError(const char* archiveName, const char* format, ...);
 void LogError(const char* format, ...);
 
 // Progress of the current volume: its length and the reading position in it.
-void ShowProgress(uint64_t total, uint64_t current, uint64_t entryUnpackedSize,
-                  uint64_t written);
+void ShowProgress(uint64_t total, uint64_t current, uint64_t entryUnpackedSize, uint64_t written);
 
 // "Extracting %s" or "Skipping %s"; false when a cancel is pending, which
 // stops the run.
@@ -28,8 +27,8 @@ bool AnnounceFile(const char* name, bool skipped);
 
 // The file-exists prompt. Sets reply to 'Y', 'N', 'R' (with the new name
 // edited in place in the 1024-character buffer) or 'C'.
-void ConfirmOverwrite(char* reply, char* name, uint32_t newDosTime,
-                      uint64_t newSize, bool noFileObject);
+void ConfirmOverwrite(char* reply, char* name, uint32_t newDosTime, uint64_t newSize,
+                      bool noFileObject);
 
 // The password prompt. kind: 1 an encrypted file, 2 encrypted headers.
 // True when the buffer (of size bytes) holds a non-empty password.

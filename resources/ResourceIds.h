@@ -4,42 +4,42 @@
    ids are per template; ids 1 (IDOK) and 2 (IDCANCEL) are the system's. */
 #pragma once
 
-#define kIdIcon   100  /* icon group: 16x16 and 32x32, 16 and 256 colours */
-#define kIdBitmap 101  /* logo at the left of STARTDLG and LICENSEDLG */
+#define kIdIcon 100   /* icon group: 16x16 and 32x32, 16 and 256 colours */
+#define kIdBitmap 101 /* logo at the left of STARTDLG and LICENSEDLG */
 
 /* STARTDLG: the main window. */
-#define kIdStartDestination 101  /* combo box holding the destination folder */
-#define kIdStartBrowse      102
-#define kIdStartLog         103  /* edit control, replaced by the log at start */
-#define kIdStartProgress    104
-#define kIdStartBitmap      105
+#define kIdStartDestination 101 /* combo box holding the destination folder */
+#define kIdStartBrowse 102
+#define kIdStartLog 103 /* edit control, replaced by the log at start */
+#define kIdStartProgress 104
+#define kIdStartBitmap 105
 
 /* LICENSEDLG. */
-#define kIdLicenseText   101  /* place of the licence viewer, plain-text fallback */
+#define kIdLicenseText 101 /* place of the licence viewer, plain-text fallback */
 #define kIdLicenseBitmap 102
 
 /* GETPASSWORD1. */
 #define kIdPasswordEdit 101
-#define kIdPasswordName 102  /* name of the file or archive asked for */
+#define kIdPasswordName 102 /* name of the file or archive asked for */
 
 /* ASKNEXTVOL. */
-#define kIdNextVolumeName   101
+#define kIdNextVolumeName 101
 #define kIdNextVolumeBrowse 102
 
 /* REPLACEFILEDLG: "old" is the file on disk, "new" the one in the archive. */
-#define kIdReplaceName      101
-#define kIdReplaceOldIcon   102
-#define kIdReplaceNewIcon   103
-#define kIdReplaceOldSize   104
-#define kIdReplaceNewSize   105
-#define kIdReplaceOldTime   106
-#define kIdReplaceNewTime   107
-#define kIdReplaceYes       108
-#define kIdReplaceNo        109
-#define kIdReplaceRename    110
-#define kIdReplaceYesToAll  111
-#define kIdReplaceNoToAll   112
-#define kIdReplaceCancel    113
+#define kIdReplaceName 101
+#define kIdReplaceOldIcon 102
+#define kIdReplaceNewIcon 103
+#define kIdReplaceOldSize 104
+#define kIdReplaceNewSize 105
+#define kIdReplaceOldTime 106
+#define kIdReplaceNewTime 107
+#define kIdReplaceYes 108
+#define kIdReplaceNo 109
+#define kIdReplaceRename 110
+#define kIdReplaceYesToAll 111
+#define kIdReplaceNoToAll 112
+#define kIdReplaceCancel 113
 
 /* RENAMEDLG. */
 #define kIdRenameOldName 101

@@ -9,6 +9,6 @@ root=${BUILD_ROOT:-$here/../build}
 for cfg in "${configs[@]}"; do
   echo "== build $cfg"
   "$here/configure.sh" "$cfg"
-  cmake --build "$root/$cfg" -j"$(nproc)" -- --no-print-directory > "$root/$cfg.build.log" 2>&1 \
+  cmake --build "$root/$cfg" -j"${YUL_JOBS:-$(nproc)}" -- --no-print-directory > "$root/$cfg.build.log" 2>&1 \
     || { tail -n 60 "$root/$cfg.build.log"; echo "build of $cfg failed"; exit 1; }
 done

@@ -8,6 +8,7 @@ packages=(
   g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
   wine64 xvfb xauth xdotool x11-utils imagemagick fonts-wine
   qemu-user-static googletest libgtest-dev libbenchmark-dev zlib1g-dev libssl-dev
+  clang-format shellcheck
 )
 
 missing=()

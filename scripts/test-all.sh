@@ -1,24 +1,38 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds every configuration and runs every test
+# Installs what is missing, builds the configurations and runs every test
 # that can run here: native (ASan+UBSan), native 32-bit (qemu), Windows x86_64
-# (Wine), the fuzz targets for a bounded time, and one short benchmark pass.
+# (Wine), the fuzz targets for a bounded time, one short benchmark pass and
+# the format check.
+#   test-all.sh [configuration...]   (default: all of them)
+# win32 is built but has no tests that run here. YUL_JOBS sets the parallelism
+# (default: every core).
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 export BUILD_ROOT=${BUILD_ROOT:-$(cd "$here/.." && pwd)/build}
+configs=("$@")
+[ ${#configs[@]} -gt 0 ] || configs=(native native32 win32 win64 fuzz bench)
 mkdir -p "$BUILD_ROOT"
 "$here/install-deps.sh" || exit 1
-"$here/build-all.sh" || exit 1
+"$here/build-all.sh" "${configs[@]}" || exit 1
+
+wants() {
+  local c
+  for c in "${configs[@]}"; do [ "$c" = "$1" ] && return 0; done
+  return 1
+}
 
 wine_root=$BUILD_ROOT/win64/wine
-"$here/test-env.sh" start "$wine_root" || exit 1
-trap '"$here/test-env.sh" stop "$wine_root"' EXIT
+if wants win64; then
+  "$here/test-env.sh" start "$wine_root" || exit 1
+  trap '"$here/test-env.sh" stop "$wine_root"' EXIT
+fi
 
 passed=0 failed=0
 run_ctest() {
   local cfg=$1; shift
   echo "== test $cfg"
   local log=$BUILD_ROOT/$cfg.test.log
-  ctest --test-dir "$BUILD_ROOT/$cfg" --output-on-failure "$@" 2>&1 | tee "$log" | grep -v '^ *[0-9]*/[0-9]* Test *#' 
+  ctest --test-dir "$BUILD_ROOT/$cfg" --output-on-failure "$@" 2>&1 | tee "$log" | grep -v '^ *[0-9]*/[0-9]* Test *#'
   local line
   line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1)
   if [ -z "$line" ]; then
@@ -31,17 +45,24 @@ run_ctest() {
   passed=$((passed + total - bad)) failed=$((failed + bad))
 }
 
-run_ctest native -j"$(nproc)"
-run_ctest native32 -j"$(nproc)"
-# Again right before the Wine tests: makes sure the persistent server is up.
-"$here/test-env.sh" start "$wine_root" || exit 1
-run_ctest win64 -j"$(nproc)" --timeout 300
-run_ctest fuzz -j"$(nproc)"
+wants native && run_ctest native -j"${YUL_JOBS:-$(nproc)}"
+wants native32 && run_ctest native32 -j"${YUL_JOBS:-$(nproc)}"
+if wants win64; then
+  # Again right before the Wine tests: makes sure the persistent server is up.
+  "$here/test-env.sh" start "$wine_root" || exit 1
+  run_ctest win64 -j"${YUL_JOBS:-$(nproc)}" --timeout 300
+fi
+wants fuzz && run_ctest fuzz -j"${YUL_JOBS:-$(nproc)}"
 
-echo "== benchmarks (one short pass)"
-for b in $(find "$BUILD_ROOT/bench" -type f -name 'bench_*' -perm -u+x 2>/dev/null | sort); do
-  "$b" --benchmark_min_time=0.05 2>&1 | tail -n +1 || { echo "$b failed"; failed=$((failed + 1)); }
-done
+if wants bench; then
+  echo "== benchmarks (one short pass)"
+  while IFS= read -r b; do
+    "$b" --benchmark_min_time=0.05 2>&1 || { echo "$b failed"; failed=$((failed + 1)); }
+  done < <(find "$BUILD_ROOT/bench" -type f -name '*_bench' -perm -u+x 2>/dev/null | sort)
+fi
+
+echo "== format"
+if "$here/check-format.sh"; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
 
 echo "test-all: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

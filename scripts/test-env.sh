@@ -22,8 +22,8 @@ start_display() {
     return
   fi
   rm -f "$root/display"
-  local fifo="$root/displayfd" n="" try
-  for try in 1 2 3 4 5; do
+  local fifo="$root/displayfd" n=""
+  for _ in 1 2 3 4 5; do
     rm -f "$fifo"; mkfifo "$fifo"
     ( exec 0</dev/null 1>/dev/null 2>>"$root/xvfb.log"
       exec Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" ) &
@@ -69,7 +69,7 @@ launch_server() {
   ( export WINEPREFIX="$root/prefix" TMPDIR="$root/tmp" HOME="$root/home"
     for fd in /proc/self/fd/*; do
       fd=${fd##*/}
-      [ "$fd" -gt 2 ] 2>/dev/null && eval "exec $fd>&-" 2>/dev/null || true
+      if [ "$fd" -gt 2 ] 2>/dev/null; then eval "exec $fd>&-" 2>/dev/null || true; fi
     done
     exec "$server" -p ) </dev/null >/dev/null 2>&1 &
 }
@@ -77,8 +77,8 @@ launch_server() {
 # A launch fails quietly while another server of the prefix is still going
 # away, so it is tried until the persistent one is there.
 start_server() {
-  local try
-  for try in $(seq 1 20); do
+  local _
+  for _ in $(seq 1 20); do
     persistent_server_running && return 0
     launch_server
     sleep 0.5
@@ -96,7 +96,7 @@ warm_up() {
   ( exec </dev/null >/dev/null 2>&1
     for fd in /proc/self/fd/*; do
       fd=${fd##*/}
-      [ "$fd" -gt 2 ] 2>/dev/null && eval "exec $fd>&-" 2>/dev/null || true
+      if [ "$fd" -gt 2 ] 2>/dev/null; then eval "exec $fd>&-" 2>/dev/null || true; fi
     done
     exec "$here/wine-run" "$root" explorer /desktop=Default,1024x768 ) &
   sleep 2

@@ -32,234 +32,237 @@ namespace {
 constexpr size_t kCorpusSize = 4 << 20;
 
 Bytes ReadFile(const fs::path& path) {
-    std::ifstream f(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  std::ifstream f(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
 void AppendTree(Bytes& out, const fs::path& root, const std::vector<std::string>& extensions) {
-    std::vector<fs::path> files;
-    std::error_code ec;
-    for (fs::recursive_directory_iterator it(root, ec), end; it != end; it.increment(ec)) {
-        if (ec)
-            break;
-        const std::string dir = it->path().filename().string();
-        if (it->is_directory() && (dir.rfind("build", 0) == 0 || dir == ".git")) {
-            it.disable_recursion_pending();
-            continue;
-        }
-        if (it->is_regular_file() &&
-            std::find(extensions.begin(), extensions.end(), it->path().extension()) !=
-                extensions.end())
-            files.push_back(it->path());
+  std::vector<fs::path> files;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(root, ec), end; it != end; it.increment(ec)) {
+    if (ec)
+      break;
+    const std::string dir = it->path().filename().string();
+    if (it->is_directory() && (dir.rfind("build", 0) == 0 || dir == ".git")) {
+      it.disable_recursion_pending();
+      continue;
     }
-    std::sort(files.begin(), files.end());
-    for (const fs::path& p : files) {
-        if (out.size() >= kCorpusSize)
-            break;
-        Bytes b = ReadFile(p);
-        out.insert(out.end(), b.begin(), b.end());
-    }
+    if (it->is_regular_file() &&
+        std::find(extensions.begin(), extensions.end(), it->path().extension()) != extensions.end())
+      files.push_back(it->path());
+  }
+  std::sort(files.begin(), files.end());
+  for (const fs::path& p : files) {
+    if (out.size() >= kCorpusSize)
+      break;
+    Bytes b = ReadFile(p);
+    out.insert(out.end(), b.begin(), b.end());
+  }
 }
 
 // Executables (ELF or PE) that the build root holds, largest first: the
 // programs of the project's other configurations.
 void AppendBinaries(Bytes& out, const fs::path& buildRoot) {
-    std::vector<std::pair<uintmax_t, fs::path>> files;
-    std::error_code ec;
-    for (fs::recursive_directory_iterator it(buildRoot, ec), end; it != end; it.increment(ec)) {
-        if (ec)
-            break;
-        const std::string name = it->path().filename().string();
-        if (it->is_directory(ec) && (name == "wine" || name == "CMakeFiles" || name == "googletest")) {
-            it.disable_recursion_pending();  // not the project's programs
-            continue;
-        }
-        if (!it->is_regular_file(ec) || it->file_size(ec) < (64 << 10))
-            continue;
-        char magic[4] = {};
-        std::ifstream(it->path(), std::ios::binary).read(magic, 4);
-        if (memcmp(magic, "\x7f" "ELF", 4) == 0 || memcmp(magic, "MZ", 2) == 0)
-            files.push_back({it->file_size(ec), it->path()});
+  std::vector<std::pair<uintmax_t, fs::path>> files;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(buildRoot, ec), end; it != end; it.increment(ec)) {
+    if (ec)
+      break;
+    const std::string name = it->path().filename().string();
+    if (it->is_directory(ec) && (name == "wine" || name == "CMakeFiles" || name == "googletest")) {
+      it.disable_recursion_pending();  // not the project's programs
+      continue;
     }
-    std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
-        return a.first != b.first ? a.first > b.first : a.second < b.second;
-    });
-    for (const auto& f : files) {
-        if (out.size() >= kCorpusSize)
-            break;
-        Bytes b = ReadFile(f.second);
-        out.insert(out.end(), b.begin(), b.end());
-        std::printf("binary corpus: %s\n", f.second.c_str());
-    }
+    if (!it->is_regular_file(ec) || it->file_size(ec) < (64 << 10))
+      continue;
+    char magic[4] = {};
+    std::ifstream(it->path(), std::ios::binary).read(magic, 4);
+    if (memcmp(magic,
+               "\x7f"
+               "ELF",
+               4) == 0 ||
+        memcmp(magic, "MZ", 2) == 0)
+      files.push_back({it->file_size(ec), it->path()});
+  }
+  std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first > b.first : a.second < b.second;
+  });
+  for (const auto& f : files) {
+    if (out.size() >= kCorpusSize)
+      break;
+    Bytes b = ReadFile(f.second);
+    out.insert(out.end(), b.begin(), b.end());
+    std::printf("binary corpus: %s\n", f.second.c_str());
+  }
 }
 
 struct Corpus {
-    std::string name;
-    Bytes data;
-    Bytes ours;  // the writer's best setting
-    Bytes zlib;  // raw deflate, level 6
+  std::string name;
+  Bytes data;
+  Bytes ours;  // the writer's best setting
+  Bytes zlib;  // raw deflate, level 6
 };
 
 Bytes DeflateRaw(const Bytes& data, int level) {
-    z_stream z{};
-    deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-    Bytes out(deflateBound(&z, uLong(data.size())));
-    z.next_in = const_cast<Bytef*>(data.data());
-    z.avail_in = uInt(data.size());
-    z.next_out = out.data();
-    z.avail_out = uInt(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
+  z_stream z{};
+  deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+  Bytes out(deflateBound(&z, uLong(data.size())));
+  z.next_in = const_cast<Bytef*>(data.data());
+  z.avail_in = uInt(data.size());
+  z.next_out = out.data();
+  z.avail_out = uInt(out.size());
+  deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
 }
 
 std::vector<Corpus>& Corpora() {
-    static std::vector<Corpus> corpora = [] {
-        std::vector<Corpus> c(2);
-        c[0].name = "text";
-        AppendTree(c[0].data, YUL_SOURCE_ROOT, {".cpp", ".h", ".md", ".txt", ".cmake", ".sh"});
-        AppendTree(c[0].data, "/usr/include", {".h"});
-        c[0].data.resize(std::min(c[0].data.size(), kCorpusSize));
-        c[1].name = "binary";
-        c[1].data = ReadFile("/proc/self/exe");
-        // The executable sits at <build root>/bench/bench/decompress/.
-        const fs::path self = fs::read_symlink("/proc/self/exe");
-        AppendBinaries(c[1].data, self.parent_path().parent_path().parent_path().parent_path());
-        c[1].data.resize(std::min(c[1].data.size(), kCorpusSize));
-        for (Corpus& k : c) {
-            k.ours = lzwriter::EncodeLz(k.data.data(), k.data.size(),
-                                        lzwriter::LzEncodeOptions::Best());
-            k.zlib = DeflateRaw(k.data, 6);
-        }
-        return c;
-    }();
-    return corpora;
+  static std::vector<Corpus> corpora = [] {
+    std::vector<Corpus> c(2);
+    c[0].name = "text";
+    AppendTree(c[0].data, YUL_SOURCE_ROOT, {".cpp", ".h", ".md", ".txt", ".cmake", ".sh"});
+    AppendTree(c[0].data, "/usr/include", {".h"});
+    c[0].data.resize(std::min(c[0].data.size(), kCorpusSize));
+    c[1].name = "binary";
+    c[1].data = ReadFile("/proc/self/exe");
+    // The executable sits at <build root>/bench/bench/decompress/.
+    const fs::path self = fs::read_symlink("/proc/self/exe");
+    AppendBinaries(c[1].data, self.parent_path().parent_path().parent_path().parent_path());
+    c[1].data.resize(std::min(c[1].data.size(), kCorpusSize));
+    for (Corpus& k : c) {
+      k.ours = lzwriter::EncodeLz(k.data.data(), k.data.size(), lzwriter::LzEncodeOptions::Best());
+      k.zlib = DeflateRaw(k.data, 6);
+    }
+    return c;
+  }();
+  return corpora;
 }
 
 // The data flow of an extraction into memory: packed bytes from a buffer,
 // unpacked bytes copied out with their CRC-32.
 class MemoryFlow final : public DataFlowPort {
 public:
-    MemoryFlow(const Bytes& packed, uint8_t* out) : packed_(packed), out_(out) {}
-    int32_t ReadPacked(uint8_t* buffer, int32_t size) override {
-        size_t n = std::min(size_t(size), packed_.size() - pos_);
-        memcpy(buffer, packed_.data() + pos_, n);
-        pos_ += n;
-        return int32_t(n);
-    }
-    void WriteUnpacked(const uint8_t* data, int32_t size) override {
-        memcpy(out_, data, size_t(size));
-        out_ += size;
-        crc = UpdateCrc32(crc, data, uint32_t(size));
-    }
-    uint32_t crc = 0xFFFFFFFF;
+  MemoryFlow(const Bytes& packed, uint8_t* out) : packed_(packed), out_(out) {}
+  int32_t ReadPacked(uint8_t* buffer, int32_t size) override {
+    size_t n = std::min(size_t(size), packed_.size() - pos_);
+    memcpy(buffer, packed_.data() + pos_, n);
+    pos_ += n;
+    return int32_t(n);
+  }
+  void WriteUnpacked(const uint8_t* data, int32_t size) override {
+    memcpy(out_, data, size_t(size));
+    out_ += size;
+    crc = UpdateCrc32(crc, data, uint32_t(size));
+  }
+  uint32_t crc = 0xFFFFFFFF;
 
 private:
-    const Bytes& packed_;
-    size_t pos_ = 0;
-    uint8_t* out_;
+  const Bytes& packed_;
+  size_t pos_ = 0;
+  uint8_t* out_;
 };
 
 void OurDecode(benchmark::State& state, size_t which) {
-    const Corpus& c = Corpora()[which];
-    Bytes out(c.data.size());
-    MemoryFlow probe(c.ours, out.data());
-    LzDecoder decoder(&probe);
-    decoder.PrepareWindow();
-    for (auto _ : state) {
-        MemoryFlow flow(c.ours, out.data());
-        decoder.dataFlow = &flow;
-        decoder.outputLimit = c.data.size();
-        decoder.Decompress(29, false);
-        benchmark::DoNotOptimize(flow.crc);
-    }
-    if (out != c.data)
-        state.SkipWithError("decoded bytes differ");
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(c.data.size()));
+  const Corpus& c = Corpora()[which];
+  Bytes out(c.data.size());
+  MemoryFlow probe(c.ours, out.data());
+  LzDecoder decoder(&probe);
+  decoder.PrepareWindow();
+  for (auto _ : state) {
+    MemoryFlow flow(c.ours, out.data());
+    decoder.dataFlow = &flow;
+    decoder.outputLimit = c.data.size();
+    decoder.Decompress(29, false);
+    benchmark::DoNotOptimize(flow.crc);
+  }
+  if (out != c.data)
+    state.SkipWithError("decoded bytes differ");
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(c.data.size()));
 }
 
 void ZlibInflate(benchmark::State& state, size_t which) {
-    const Corpus& c = Corpora()[which];
-    Bytes out(c.data.size());
-    for (auto _ : state) {
-        z_stream z{};
-        inflateInit2(&z, -15);
-        z.next_in = const_cast<Bytef*>(c.zlib.data());
-        z.avail_in = uInt(c.zlib.size());
-        z.next_out = out.data();
-        z.avail_out = uInt(out.size());
-        inflate(&z, Z_FINISH);
-        inflateEnd(&z);
-        benchmark::DoNotOptimize(UpdateCrc32(0xFFFFFFFF, out.data(), uint32_t(out.size())));
-    }
-    if (out != c.data)
-        state.SkipWithError("inflated bytes differ");
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(c.data.size()));
+  const Corpus& c = Corpora()[which];
+  Bytes out(c.data.size());
+  for (auto _ : state) {
+    z_stream z{};
+    inflateInit2(&z, -15);
+    z.next_in = const_cast<Bytef*>(c.zlib.data());
+    z.avail_in = uInt(c.zlib.size());
+    z.next_out = out.data();
+    z.avail_out = uInt(out.size());
+    inflate(&z, Z_FINISH);
+    inflateEnd(&z);
+    benchmark::DoNotOptimize(UpdateCrc32(0xFFFFFFFF, out.data(), uint32_t(out.size())));
+  }
+  if (out != c.data)
+    state.SkipWithError("inflated bytes differ");
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(c.data.size()));
 }
 
 void OurEncode(benchmark::State& state, size_t which) {
-    const Corpus& c = Corpora()[which];
-    for (auto _ : state)
-        benchmark::DoNotOptimize(lzwriter::EncodeLz(c.data.data(), c.data.size(),
-                                                    lzwriter::LzEncodeOptions::Best()));
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(c.data.size()));
+  const Corpus& c = Corpora()[which];
+  for (auto _ : state)
+    benchmark::DoNotOptimize(
+        lzwriter::EncodeLz(c.data.data(), c.data.size(), lzwriter::LzEncodeOptions::Best()));
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(c.data.size()));
 }
 
 void ZlibDeflate6(benchmark::State& state, size_t which) {
-    const Corpus& c = Corpora()[which];
-    for (auto _ : state)
-        benchmark::DoNotOptimize(DeflateRaw(c.data, 6));
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(c.data.size()));
+  const Corpus& c = Corpora()[which];
+  for (auto _ : state)
+    benchmark::DoNotOptimize(DeflateRaw(c.data, 6));
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(c.data.size()));
 }
 
 // Keeps each run's bytes per second for the summary.
 class SummaryReporter : public benchmark::ConsoleReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            auto it = r.counters.find("bytes_per_second");
-            if (it != r.counters.end())
-                speeds[r.benchmark_name()] = double(it->second) / 1e6;
-        }
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& r : runs) {
+      auto it = r.counters.find("bytes_per_second");
+      if (it != r.counters.end())
+        speeds[r.benchmark_name()] = double(it->second) / 1e6;
     }
-    std::map<std::string, double> speeds;
+  }
+  std::map<std::string, double> speeds;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    BuildCrcTable();
-    for (size_t i = 0; i < Corpora().size(); i++) {
-        const std::string n = Corpora()[i].name;
-        benchmark::RegisterBenchmark(("decode/ours/" + n).c_str(), OurDecode, i)
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("decode/zlib/" + n).c_str(), ZlibInflate, i)
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("encode/ours-best/" + n).c_str(), OurEncode, i)
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(2);
-        benchmark::RegisterBenchmark(("encode/zlib-6/" + n).c_str(), ZlibDeflate6, i)
-            ->Unit(benchmark::kMillisecond);
-    }
-    benchmark::Initialize(&argc, argv);
-    SummaryReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+  BuildCrcTable();
+  for (size_t i = 0; i < Corpora().size(); i++) {
+    const std::string n = Corpora()[i].name;
+    benchmark::RegisterBenchmark(("decode/ours/" + n).c_str(), OurDecode, i)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("decode/zlib/" + n).c_str(), ZlibInflate, i)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("encode/ours-best/" + n).c_str(), OurEncode, i)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(2);
+    benchmark::RegisterBenchmark(("encode/zlib-6/" + n).c_str(), ZlibDeflate6, i)
+        ->Unit(benchmark::kMillisecond);
+  }
+  benchmark::Initialize(&argc, argv);
+  SummaryReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    std::printf("\n%-8s %10s | %12s %12s %7s | %12s %12s | %10s %10s\n", "corpus", "bytes",
-                "ours MB/s", "zlib MB/s", "ratio", "enc ours", "enc zlib-6", "ours", "zlib-6");
-    for (const Corpus& c : Corpora()) {
-        double ours = reporter.speeds["decode/ours/" + c.name];
-        double zlib = reporter.speeds["decode/zlib/" + c.name];
-        double encOurs = reporter.speeds["encode/ours-best/" + c.name + "/iterations:2"];
-        double encZlib = reporter.speeds["encode/zlib-6/" + c.name];
-        std::printf("%-8s %10zu | %12.1f %12.1f %7.2f | %12.1f %12.1f | %10zu %10zu\n",
-                    c.name.c_str(), c.data.size(), ours, zlib, zlib > 0 ? ours / zlib : 0.0,
-                    encOurs, encZlib, c.ours.size(), c.zlib.size());
-    }
-    std::printf("(decode and encode columns: MB/s of unpacked bytes; ratio: ours / zlib; "
-                "last columns: packed sizes)\n");
-    benchmark::Shutdown();
-    return 0;
+  std::printf("\n%-8s %10s | %12s %12s %7s | %12s %12s | %10s %10s\n", "corpus", "bytes",
+              "ours MB/s", "zlib MB/s", "ratio", "enc ours", "enc zlib-6", "ours", "zlib-6");
+  for (const Corpus& c : Corpora()) {
+    double ours = reporter.speeds["decode/ours/" + c.name];
+    double zlib = reporter.speeds["decode/zlib/" + c.name];
+    double encOurs = reporter.speeds["encode/ours-best/" + c.name + "/iterations:2"];
+    double encZlib = reporter.speeds["encode/zlib-6/" + c.name];
+    std::printf("%-8s %10zu | %12.1f %12.1f %7.2f | %12.1f %12.1f | %10zu %10zu\n", c.name.c_str(),
+                c.data.size(), ours, zlib, zlib > 0 ? ours / zlib : 0.0, encOurs, encZlib,
+                c.ours.size(), c.zlib.size());
+  }
+  std::printf(
+      "(decode and encode columns: MB/s of unpacked bytes; ratio: ours / zlib; "
+      "last columns: packed sizes)\n");
+  benchmark::Shutdown();
+  return 0;
 }

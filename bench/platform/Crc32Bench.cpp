@@ -20,7 +20,8 @@ const std::vector<uint8_t>& Data() {
   static const std::vector<uint8_t> data = [] {
     std::vector<uint8_t> bytes(4 << 20);
     std::mt19937 random(1);
-    for (uint8_t& b : bytes) b = static_cast<uint8_t>(random());
+    for (uint8_t& b : bytes)
+      b = static_cast<uint8_t>(random());
     return bytes;
   }();
   return data;
@@ -28,7 +29,8 @@ const std::vector<uint8_t>& Data() {
 
 // The reference: the byte-at-a-time loop over the same table.
 uint32_t ByteLoop(uint32_t crc, const uint8_t* data, size_t length) {
-  for (size_t i = 0; i < length; i++) crc = gCrcTable[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+  for (size_t i = 0; i < length; i++)
+    crc = gCrcTable[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
   return crc;
 }
 
@@ -38,7 +40,8 @@ void Run(benchmark::State& state, Crc crc) {
   const std::vector<uint8_t>& data = Data();
   size_t offset = 0;
   for (auto _ : state) {
-    if (offset + size > data.size()) offset = 0;
+    if (offset + size > data.size())
+      offset = 0;
     benchmark::DoNotOptimize(crc(data.data() + offset, size));
     offset += size;
   }
@@ -46,7 +49,9 @@ void Run(benchmark::State& state, Crc crc) {
 }
 
 void Ours(benchmark::State& state) {
-  Run(state, [](const uint8_t* p, size_t n) { return ~UpdateCrc32(kCrcInitial, p, static_cast<uint32_t>(n)); });
+  Run(state, [](const uint8_t* p, size_t n) {
+    return ~UpdateCrc32(kCrcInitial, p, static_cast<uint32_t>(n));
+  });
 }
 
 void TableLoop(benchmark::State& state) {
@@ -70,11 +75,12 @@ BENCHMARK(Bytewise)->Arg(40)->Arg(64 << 10)->Arg(4 << 20);
 
 // Prints the runs as usual and keeps their rates for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
- public:
+public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       const auto it = run.counters.find("bytes_per_second");
-      if (it != run.counters.end()) rates_[run.benchmark_name()] = it->second.value;
+      if (it != run.counters.end())
+        rates_[run.benchmark_name()] = it->second.value;
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -86,15 +92,17 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const double zlib = Rate(std::string("Zlib/") + size);
       const double table = Rate(std::string("TableLoop/") + size);
       const double bytes = Rate(std::string("Bytewise/") + size);
-      if (ours == 0 || zlib == 0 || table == 0 || bytes == 0) continue;
-      std::printf("  %8s bytes: %6.0f MB/s; zlib %6.0f MB/s (ratio %.2f); table loop alone %6.0f MB/s "
-                  "(ratio %.2f); byte loop %5.0f MB/s (ratio %.2f)\n",
-                  size, ours / 1e6, zlib / 1e6, ours / zlib, table / 1e6, ours / table, bytes / 1e6,
-                  ours / bytes);
+      if (ours == 0 || zlib == 0 || table == 0 || bytes == 0)
+        continue;
+      std::printf(
+          "  %8s bytes: %6.0f MB/s; zlib %6.0f MB/s (ratio %.2f); table loop alone %6.0f MB/s "
+          "(ratio %.2f); byte loop %5.0f MB/s (ratio %.2f)\n",
+          size, ours / 1e6, zlib / 1e6, ours / zlib, table / 1e6, ours / table, bytes / 1e6,
+          ours / bytes);
     }
   }
 
- private:
+private:
   double Rate(const std::string& name) const {
     const auto it = rates_.find(name);
     return it == rates_.end() ? 0 : it->second;

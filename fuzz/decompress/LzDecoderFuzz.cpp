@@ -15,34 +15,34 @@
 #include "tests/decompress/ReferenceLz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 2)
-        return 0;
-    static MemoryFlow realFlow, referenceFlow;
-    static LzDecoder real(&realFlow);
-    static ReferenceLz reference;
-    if (real.window == nullptr)
-        real.PrepareWindow();
-
-    const uint8_t version = data[0] & 1 ? 36 : 29;
-    const bool twoEntries = data[0] & 2;
-    const uint64_t limit = data[1] == 0 ? uint64_t(4) << 20 : uint64_t(data[1]) << 10;
-    const uint8_t* packed = data + 2;
-    const size_t packedSize = size - 2;
-    const size_t split = twoEntries ? packedSize / 2 : packedSize;
-
-    const std::vector<uint8_t> entries[2] = {
-        std::vector<uint8_t>(packed, packed + split),
-        std::vector<uint8_t>(packed + split, packed + packedSize)};
-    for (int i = 0; i < (twoEntries ? 2 : 1); i++) {
-        realFlow.SetPacked(entries[i]);
-        realFlow.ClearOutput();
-        referenceFlow.SetPacked(entries[i]);
-        referenceFlow.ClearOutput();
-        real.outputLimit = limit;
-        real.Decompress(version, i == 1);
-        reference.Decode(&referenceFlow, limit, i == 1);
-        if (realFlow.output != referenceFlow.output)
-            abort();
-    }
+  if (size < 2)
     return 0;
+  static MemoryFlow realFlow, referenceFlow;
+  static LzDecoder real(&realFlow);
+  static ReferenceLz reference;
+  if (real.window == nullptr)
+    real.PrepareWindow();
+
+  const uint8_t version = data[0] & 1 ? 36 : 29;
+  const bool twoEntries = data[0] & 2;
+  const uint64_t limit = data[1] == 0 ? uint64_t(4) << 20 : uint64_t(data[1]) << 10;
+  const uint8_t* packed = data + 2;
+  const size_t packedSize = size - 2;
+  const size_t split = twoEntries ? packedSize / 2 : packedSize;
+
+  const std::vector<uint8_t> entries[2] = {
+      std::vector<uint8_t>(packed, packed + split),
+      std::vector<uint8_t>(packed + split, packed + packedSize)};
+  for (int i = 0; i < (twoEntries ? 2 : 1); i++) {
+    realFlow.SetPacked(entries[i]);
+    realFlow.ClearOutput();
+    referenceFlow.SetPacked(entries[i]);
+    referenceFlow.ClearOutput();
+    real.outputLimit = limit;
+    real.Decompress(version, i == 1);
+    reference.Decode(&referenceFlow, limit, i == 1);
+    if (realFlow.output != referenceFlow.output)
+      abort();
+  }
+  return 0;
 }

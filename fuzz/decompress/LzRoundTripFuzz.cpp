@@ -10,32 +10,32 @@
 #include "tools/writer/lz/LzEncoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 2)
-        return 0;
-    static MemoryFlow flow;
-    static LzDecoder decoder(&flow);
-    static lzwriter::LzEncoder encoder;
-    if (decoder.window == nullptr)
-        decoder.PrepareWindow();
-
-    const uint8_t a = data[0], b = data[1];
-    lzwriter::LzEncodeOptions o;
-    o.lazy = a & 1;
-    o.useRepeatLast = a & 2;
-    o.useRecentDistances = a & 4;
-    o.useShortMatches = a & 8;
-    o.useLowDistanceRepeat = a & 16;
-    o.useLengthRuns = a & 32;
-    o.tableForm = a & 64 ? lzwriter::TableForm::kDelta : lzwriter::TableForm::kAuto;
-    o.chainLength = 1 + (b & 15) * 4;
-    o.blockBytes = 64 + size_t(b >> 4) * 97;
-    const std::vector<uint8_t> input(data + 2, data + size);
-    encoder.SetOptions(o);
-    flow.SetPacked(encoder.Encode(input.data(), input.size(), false));
-    flow.ClearOutput();
-    decoder.outputLimit = input.size();
-    decoder.Decompress(29, false);
-    if (flow.output != input)
-        abort();
+  if (size < 2)
     return 0;
+  static MemoryFlow flow;
+  static LzDecoder decoder(&flow);
+  static lzwriter::LzEncoder encoder;
+  if (decoder.window == nullptr)
+    decoder.PrepareWindow();
+
+  const uint8_t a = data[0], b = data[1];
+  lzwriter::LzEncodeOptions o;
+  o.lazy = a & 1;
+  o.useRepeatLast = a & 2;
+  o.useRecentDistances = a & 4;
+  o.useShortMatches = a & 8;
+  o.useLowDistanceRepeat = a & 16;
+  o.useLengthRuns = a & 32;
+  o.tableForm = a & 64 ? lzwriter::TableForm::kDelta : lzwriter::TableForm::kAuto;
+  o.chainLength = 1 + (b & 15) * 4;
+  o.blockBytes = 64 + size_t(b >> 4) * 97;
+  const std::vector<uint8_t> input(data + 2, data + size);
+  encoder.SetOptions(o);
+  flow.SetPacked(encoder.Encode(input.data(), input.size(), false));
+  flow.ClearOutput();
+  decoder.outputLimit = input.size();
+  decoder.Decompress(29, false);
+  if (flow.output != input)
+    abort();
+  return 0;
 }

@@ -19,22 +19,31 @@ struct Rgb {
 };
 
 // The 16 colours of the system palette, in its own order.
-const Rgb kSystemColours[16] = {
-    {0, 0, 0},       {128, 0, 0},   {0, 128, 0},   {128, 128, 0},
-    {0, 0, 128},     {128, 0, 128}, {0, 128, 128}, {192, 192, 192},
-    {128, 128, 128}, {255, 0, 0},   {0, 255, 0},   {255, 255, 0},
-    {0, 0, 255},     {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
+const Rgb kSystemColours[16] = {{0, 0, 0},       {128, 0, 0},   {0, 128, 0},   {128, 128, 0},
+                                {0, 0, 128},     {128, 0, 128}, {0, 128, 128}, {192, 192, 192},
+                                {128, 128, 128}, {255, 0, 0},   {0, 255, 0},   {255, 255, 0},
+                                {0, 0, 255},     {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
 
-enum SystemColour { kBlack = 0, kGreen = 2, kNavy = 4, kSilver = 7, kGray = 8,
-                    kLime = 10, kBlue = 12, kWhite = 15 };
+enum SystemColour {
+  kBlack = 0,
+  kGreen = 2,
+  kNavy = 4,
+  kSilver = 7,
+  kGray = 8,
+  kLime = 10,
+  kBlue = 12,
+  kWhite = 15
+};
 
 // 16 system colours, a 6x6x6 colour cube and 24 greys.
 std::vector<Rgb> Palette256() {
   std::vector<Rgb> palette(kSystemColours, kSystemColours + 16);
   for (int r = 0; r < 6; r++)
     for (int g = 0; g < 6; g++)
-      for (int b = 0; b < 6; b++) palette.push_back({r * 51, g * 51, b * 51});
-  for (int i = 0; i < 24; i++) palette.push_back({8 + i * 10, 8 + i * 10, 8 + i * 10});
+      for (int b = 0; b < 6; b++)
+        palette.push_back({r * 51, g * 51, b * 51});
+  for (int i = 0; i < 24; i++)
+    palette.push_back({8 + i * 10, 8 + i * 10, 8 + i * 10});
   return palette;
 }
 
@@ -44,7 +53,8 @@ int Nearest(const std::vector<Rgb>& palette, Rgb c) {
   for (size_t i = 0; i < palette.size(); i++) {
     long dr = palette[i].r - c.r, dg = palette[i].g - c.g, db = palette[i].b - c.b;
     long d = dr * dr + dg * dg + db * db;
-    if (bestDistance < 0 || d < bestDistance) bestDistance = d, best = static_cast<int>(i);
+    if (bestDistance < 0 || d < bestDistance)
+      bestDistance = d, best = static_cast<int>(i);
   }
   return best;
 }
@@ -93,8 +103,13 @@ const std::vector<std::vector<Point>>& MotifPolygons() {
       // The open top, seen from above: the inside of the box.
       {{0.06, 0.50}, {0.62, 0.50}, {0.94, 0.34}, {0.38, 0.34}},
       // The arrow, pointing down into the box.
-      {{0.36, 0.02}, {0.64, 0.02}, {0.64, 0.28}, {0.82, 0.28},
-       {0.50, 0.62}, {0.18, 0.28}, {0.36, 0.28}},
+      {{0.36, 0.02},
+       {0.64, 0.02},
+       {0.64, 0.28},
+       {0.82, 0.28},
+       {0.50, 0.62},
+       {0.18, 0.28},
+       {0.36, 0.28}},
       // Front and right side of the box.
       {{0.06, 0.50}, {0.62, 0.50}, {0.62, 0.96}, {0.06, 0.96}},
       {{0.62, 0.50}, {0.94, 0.34}, {0.94, 0.80}, {0.62, 0.96}},
@@ -108,7 +123,8 @@ const std::vector<std::vector<Point>>& MotifPolygons() {
 Part PartAt(double u, double v) {
   const auto& polygons = MotifPolygons();
   for (int part = kFlap; part > kNone; part--)
-    if (Inside(polygons[part], u, v)) return static_cast<Part>(part);
+    if (Inside(polygons[part], u, v))
+      return static_cast<Part>(part);
   return kNone;
 }
 
@@ -123,17 +139,19 @@ void DrawMotif(Picture& picture, Frame frame, Shader shade) {
   for (int y = 0; y < picture.height; y++) {
     for (int x = 0; x < picture.width; x++) {
       Part part = partOf(x, y);
-      if (part == kNone) continue;
+      if (part == kNone)
+        continue;
       bool edge = false;
       const int dx[4] = {1, -1, 0, 0}, dy[4] = {0, 0, 1, -1};
       for (int k = 0; k < 4; k++) {
         Part next = partOf(x + dx[k], y + dy[k]);
         // A line between two parts is drawn once, on the part behind.
-        if (next == kNone || (next != part && next > part)) edge = true;
+        if (next == kNone || (next != part && next > part))
+          edge = true;
       }
       // The inside of the box needs no line against the flap or the arrow.
-      if (part == kInterior) edge = partOf(x, y - 1) == kNone || partOf(x - 1, y) == kNone ||
-                                    partOf(x + 1, y) == kNone;
+      if (part == kInterior)
+        edge = partOf(x, y - 1) == kNone || partOf(x - 1, y) == kNone || partOf(x + 1, y) == kNone;
       double u = (x + 0.5 - frame.left) / frame.size, v = (y + 0.5 - frame.top) / frame.size;
       picture.At(x, y) = edge ? kBlack : shade(part, u, v);
     }
@@ -142,12 +160,18 @@ void DrawMotif(Picture& picture, Frame frame, Shader shade) {
 
 int ShadeSystem(Part part, double u, double /*v*/) {
   switch (part) {
-    case kInterior: return kGray;
-    case kArrow: return u < 0.50 ? kLime : kGreen;
-    case kFront: return kSilver;
-    case kSide: return kGray;
-    case kFlap: return kWhite;
-    default: return kBlack;
+    case kInterior:
+      return kGray;
+    case kArrow:
+      return u < 0.50 ? kLime : kGreen;
+    case kFront:
+      return kSilver;
+    case kSide:
+      return kGray;
+    case kFlap:
+      return kWhite;
+    default:
+      return kBlack;
   }
 }
 
@@ -156,12 +180,18 @@ int Shade256(Part part, double u, double v) {
   const Rgb dark = {64, 64, 64}, gray = {128, 128, 128}, silver = {192, 192, 192},
             light = {232, 232, 232}, white = {255, 255, 255};
   switch (part) {
-    case kInterior: return Nearest(palette, Mix(dark, gray, (v - 0.34) / 0.16));
-    case kArrow: return Nearest(palette, Mix({40, 220, 40}, {0, 110, 0}, std::fabs(u - 0.42) / 0.40));
-    case kFront: return Nearest(palette, Mix(light, silver, (v - 0.50) / 0.46));
-    case kSide: return Nearest(palette, Mix(silver, gray, (u - 0.62) / 0.32));
-    case kFlap: return Nearest(palette, Mix(white, light, (v - 0.50) / 0.12));
-    default: return 0;
+    case kInterior:
+      return Nearest(palette, Mix(dark, gray, (v - 0.34) / 0.16));
+    case kArrow:
+      return Nearest(palette, Mix({40, 220, 40}, {0, 110, 0}, std::fabs(u - 0.42) / 0.40));
+    case kFront:
+      return Nearest(palette, Mix(light, silver, (v - 0.50) / 0.46));
+    case kSide:
+      return Nearest(palette, Mix(silver, gray, (u - 0.62) / 0.32));
+    case kFlap:
+      return Nearest(palette, Mix(white, light, (v - 0.50) / 0.12));
+    default:
+      return 0;
   }
 }
 
@@ -178,8 +208,8 @@ void PutU32(std::string& out, uint32_t value) {
 int RowBytes(int width, int bitsPerPixel) { return (width * bitsPerPixel + 31) / 32 * 4; }
 
 // BITMAPINFOHEADER, palette and pixel rows (bottom-up) of a picture.
-std::string DeviceIndependentBitmap(const Picture& picture, int bitsPerPixel,
-                                    int headerHeight, bool withMask) {
+std::string DeviceIndependentBitmap(const Picture& picture, int bitsPerPixel, int headerHeight,
+                                    bool withMask) {
   int colours = 1 << bitsPerPixel;
   int colourRow = RowBytes(picture.width, bitsPerPixel), maskRow = RowBytes(picture.width, 1);
   uint32_t imageSize = colourRow * picture.height + (withMask ? maskRow * picture.height : 0);
@@ -217,7 +247,8 @@ std::string DeviceIndependentBitmap(const Picture& picture, int bitsPerPixel,
   for (int y = picture.height - 1; withMask && y >= 0; y--) {
     std::string row(maskRow, '\0');
     for (int x = 0; x < picture.width; x++)
-      if (picture.At(x, y) < 0) row[x / 8] = static_cast<char>(row[x / 8] | (0x80 >> (x % 8)));
+      if (picture.At(x, y) < 0)
+        row[x / 8] = static_cast<char>(row[x / 8] | (0x80 >> (x % 8)));
     out += row;
   }
   return out;
@@ -227,43 +258,43 @@ std::string DeviceIndependentBitmap(const Picture& picture, int bitsPerPixel,
 // small icon is drawn pixel by pixel: k black, l and g the lit and shaded
 // arrow, w and s the box front, d its side and inside, '.' transparent.
 const char* const kSmallIcon[16] = {
-    "......kkkkk.....",
-    "......kllgk.....",
-    "......kllgk.....",
-    "......kllgk.....",
-    "...kkkkllgkkkk..",
-    "....kllllgggk...",
-    ".....klllggkkkk.",
-    "...kddkllgkdkdk.",
-    ".kkkkkkkkkkdddk.",
-    ".kwwwwwwwwkdddk.",
-    ".ksssssssskdddk.",
-    ".ksssssssskdddk.",
-    ".ksssssssskdddk.",
-    ".ksssssssskdddk.",
-    ".ksssssssskdkk..",
-    ".kkkkkkkkkkk....",
+    "......kkkkk.....", "......kllgk.....", "......kllgk.....", "......kllgk.....",
+    "...kkkkllgkkkk..", "....kllllgggk...", ".....klllggkkkk.", "...kddkllgkdkdk.",
+    ".kkkkkkkkkkdddk.", ".kwwwwwwwwkdddk.", ".ksssssssskdddk.", ".ksssssssskdddk.",
+    ".ksssssssskdddk.", ".ksssssssskdddk.", ".ksssssssskdkk..", ".kkkkkkkkkkk....",
 };
 
 int SmallIconPixel(char c, int x, int y, int bitsPerPixel) {
   if (bitsPerPixel == 4) {
     switch (c) {
-      case 'l': return kLime;
-      case 'g': return kGreen;
-      case 'w': return kWhite;
-      case 's': return kSilver;
-      case 'd': return kGray;
-      default: return kBlack;
+      case 'l':
+        return kLime;
+      case 'g':
+        return kGreen;
+      case 'w':
+        return kWhite;
+      case 's':
+        return kSilver;
+      case 'd':
+        return kGray;
+      default:
+        return kBlack;
     }
   }
   static const std::vector<Rgb> palette = Palette256();
   switch (c) {
-    case 'l': return Nearest(palette, {40, 220, 40});
-    case 'g': return Nearest(palette, {0, 128, 0});
-    case 'w': return Nearest(palette, {248, 248, 248});
-    case 's': return Nearest(palette, Mix({224, 224, 224}, {184, 184, 184}, (y - 10) / 4.0));
-    case 'd': return Nearest(palette, Mix({160, 160, 160}, {112, 112, 112}, (x - 11) / 2.0));
-    default: return 0;
+    case 'l':
+      return Nearest(palette, {40, 220, 40});
+    case 'g':
+      return Nearest(palette, {0, 128, 0});
+    case 'w':
+      return Nearest(palette, {248, 248, 248});
+    case 's':
+      return Nearest(palette, Mix({224, 224, 224}, {184, 184, 184}, (y - 10) / 4.0));
+    case 'd':
+      return Nearest(palette, Mix({160, 160, 160}, {112, 112, 112}, (x - 11) / 2.0));
+    default:
+      return 0;
   }
 }
 
@@ -272,7 +303,8 @@ Picture DrawIcon(int size, int bitsPerPixel) {
   if (size == 16) {
     for (int y = 0; y < 16; y++)
       for (int x = 0; x < 16; x++)
-        if (kSmallIcon[y][x] != '.') picture.At(x, y) = SmallIconPixel(kSmallIcon[y][x], x, y, bitsPerPixel);
+        if (kSmallIcon[y][x] != '.')
+          picture.At(x, y) = SmallIconPixel(kSmallIcon[y][x], x, y, bitsPerPixel);
     return picture;
   }
   // The motif spans unit x from -0.02 to 0.94; centre it.
@@ -306,7 +338,8 @@ std::string IconFile() {
     PutU32(out, offset);
     offset += static_cast<uint32_t>(bodies[i].size());
   }
-  for (const std::string& body : bodies) out += body;
+  for (const std::string& body : bodies)
+    out += body;
   return out;
 }
 
@@ -322,14 +355,16 @@ Picture DrawLogo() {
       double t = 1.0 - static_cast<double>(y) / (height - 1);
       double gx = (x + 0.5 - 46.0) / 70.0, gy = (y + 0.5 - 224.0) / 70.0;
       double glow = 1.0 - std::sqrt(gx * gx + gy * gy);
-      if (glow > t) t = glow;
+      if (glow > t)
+        t = glow;
       picture.At(x, y) = t * 16 > kBayer[y % 4][x % 4] + 0.5 ? kBlue : kNavy;
     }
   // Shadow below the box: a flat ellipse of dithered black.
   for (int y = 0; y < height; y++)
     for (int x = 0; x < width; x++) {
       double ex = (x + 0.5 - 48.0) / 40.0, ey = (y + 0.5 - 268.0) / 7.0;
-      if (ex * ex + ey * ey <= 1.0 && (x + y) % 2 == 0) picture.At(x, y) = kBlack;
+      if (ex * ex + ey * ey <= 1.0 && (x + y) % 2 == 0)
+        picture.At(x, y) = kBlack;
     }
   DrawMotif(picture, {9.0, 196.0, 76.0}, ShadeSystem);
   return picture;
@@ -347,7 +382,8 @@ std::string BitmapFile() {
 
 bool WriteFile(const std::string& path, const std::string& data) {
   FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return false;
+  if (!file)
+    return false;
   bool ok = std::fwrite(data.data(), 1, data.size(), file) == data.size();
   return std::fclose(file) == 0 && ok;
 }
@@ -360,7 +396,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string folder = argv[1];
-  if (!WriteFile(folder + "/icon.ico", IconFile()) || !WriteFile(folder + "/logo.bmp", BitmapFile())) {
+  if (!WriteFile(folder + "/icon.ico", IconFile()) ||
+      !WriteFile(folder + "/logo.bmp", BitmapFile())) {
     std::fprintf(stderr, "DrawImages: cannot write into %s\n", folder.c_str());
     return 1;
   }

@@ -17,7 +17,8 @@ protected:
   void SetUp() override {
     ArchiveTest::SetUp();
     folder = fs::temp_directory_path() /
-             ("yul-archive-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+             ("yul-archive-" +
+              std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(folder);
     fs::create_directories(folder);
   }
@@ -52,7 +53,8 @@ TEST_F(ArchiveFileTest, OpensTheModuleFileAndWalksItsBlocks) {
   while (reader.ReadBlockHeader() != 0) {
     if (reader.currentType == BlockType::File) {
       names.push_back(reader.fileEntry.name);
-      EXPECT_EQ(static_cast<int64_t>(reader.Tell()), reader.nextBlockPos - int64_t(reader.fileEntry.packSize));
+      EXPECT_EQ(static_cast<int64_t>(reader.Tell()),
+                reader.nextBlockPos - int64_t(reader.fileEntry.packSize));
     }
     reader.SkipToNextBlock();
   }
@@ -94,7 +96,9 @@ INSTANTIATE_TEST_SUITE_P(
                     OpenCase{"marker one past it", Prefixed(524273, TwoFiles()), false, {kUnknown}},
                     OpenCase{"a file of 6 bytes", Bytes("Yul!\x1a\x07"), false, {kUnknown}},
                     OpenCase{"an empty file", {}, false, {kUnknown}},
-                    OpenCase{"bad Main block CRC", BadMainCrc(), false,
+                    OpenCase{"bad Main block CRC",
+                             BadMainCrc(),
+                             false,
                              {"The archive header is corrupt", kUnknown}}));
 
 TEST_F(ArchiveFileTest, MissingFileCannotBeOpened) {
@@ -128,7 +132,8 @@ TEST_F(ArchiveFileTest, FailedEncryptedHeaderLeavesAClosedReaderThatReadsNothing
   EXPECT_FALSE(reader.OpenAndCheck(path.c_str(), nullptr));
   EXPECT_FALSE(reader.IsOpen());
   ASSERT_GE(Lines().size(), 2u);
-  EXPECT_EQ(Lines()[Lines().size() - 2], "CRC failed in the encrypted file " + path + " (wrong password ?)");
+  EXPECT_EQ(Lines()[Lines().size() - 2],
+            "CRC failed in the encrypted file " + path + " (wrong password ?)");
   EXPECT_EQ(Lines().back(), kUnknown);
   EXPECT_EQ(reader.ReadBlockHeader(), 0);
   EXPECT_EQ(reader.FindServiceBlock("CMT"), 0);

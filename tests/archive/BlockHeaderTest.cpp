@@ -103,9 +103,9 @@ INSTANTIATE_TEST_SUITE_P(
                              0xFFFFFFFFull, 0xFFFFFFFF, 0}));
 
 TEST_F(ArchiveTest, ServiceBlockKeepsItsExtraData) {
-  auto archive = FirstBlock(ArchiveOf({FileEntry("f", Bytes("x")),
-                                       yulwriter::StreamEntry(u":s", Bytes("data")),
-                                       yulwriter::CommentEntry("late")}));
+  auto archive = FirstBlock(
+      ArchiveOf({FileEntry("f", Bytes("x")), yulwriter::StreamEntry(u":s", Bytes("data")),
+                 yulwriter::CommentEntry("late")}));
   archive->SkipToNextBlock();
   ASSERT_NE(archive->ReadBlockHeader(), 0);
   ASSERT_EQ(archive->currentType, BlockType::Service);
@@ -162,14 +162,14 @@ TEST_P(OtherBlocks, AreSteppedOverByTheirSizes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Types, OtherBlocks,
-    testing::Values(
-        BlockCase{"unknown type with data size", Block(0x77, 0x8000, {1, 2}, 100), 7 + 4 + 2 + 100,
-                  7 + 4 + 2},
-        BlockCase{"unknown type without data size", Block(0x77, 0, {1, 2, 3}), 10, 10},
-        BlockCase{"old signature", Block(0x76, 0, {9, 9}), 9, 9},
-        BlockCase{"signature with data", Block(0x79, 0x8000, {}, 3), 7 + 4 + 3, 11},
-        // An old comment block reads 13 header bytes whatever its size says.
-        BlockCase{"old comment", Block(0x75, 0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}), 17, 13}));
+    testing::Values(BlockCase{"unknown type with data size", Block(0x77, 0x8000, {1, 2}, 100),
+                              7 + 4 + 2 + 100, 7 + 4 + 2},
+                    BlockCase{"unknown type without data size", Block(0x77, 0, {1, 2, 3}), 10, 10},
+                    BlockCase{"old signature", Block(0x76, 0, {9, 9}), 9, 9},
+                    BlockCase{"signature with data", Block(0x79, 0x8000, {}, 3), 7 + 4 + 3, 11},
+                    // An old comment block reads 13 header bytes whatever its size says.
+                    BlockCase{"old comment", Block(0x75, 0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}), 17,
+                              13}));
 
 TEST_F(ArchiveTest, EndBlockConsumesItsOptionalFields) {
   yulwriter::ArchiveWriter writer;
@@ -180,7 +180,8 @@ TEST_F(ArchiveTest, EndBlockConsumesItsOptionalFields) {
   writer.Finish(end);
   auto archive = FirstBlock(writer.Bytes());
   EXPECT_EQ(archive->currentType, BlockType::End);
-  EXPECT_EQ(archive->endHeader.flags, EndFlags::NextVolume | EndFlags::HasDataCrc | EndFlags::HasVolumeNumber);
+  EXPECT_EQ(archive->endHeader.flags,
+            EndFlags::NextVolume | EndFlags::HasDataCrc | EndFlags::HasVolumeNumber);
   EXPECT_EQ(archive->endHeader.headerSize, 13);
   EXPECT_EQ(archive->position, kFirstBlock + 13);
   EXPECT_EQ(archive->nextBlockPos, kFirstBlock + 13);
@@ -206,7 +207,8 @@ TEST_P(ExtendedTimes, FillTheirOwnRecordOnly) {
   entry.times[c.slot] = c.time;
   auto archive = FirstBlock(ArchiveOf({entry}));
   const EntryHeader& e = archive->fileEntry;
-  const TimeRecord* records[] = {&e.modificationTime, &e.creationTime, &e.accessTime, &e.archiveTime};
+  const TimeRecord* records[] = {&e.modificationTime, &e.creationTime, &e.accessTime,
+                                 &e.archiveTime};
   for (int k = 0; k < 4; ++k) {
     if (k == c.slot || k == yulwriter::kModification)
       continue;
@@ -225,14 +227,25 @@ INSTANTIATE_TEST_SUITE_P(
     Nibbles, ExtendedTimes,
     testing::Values(
         // Nibble 9: present, one remainder byte, which is the remainder's top byte.
-        TimeCase{"modification, one byte", yulwriter::kModification, {true, 0, false, 0x120000, 1}, 20,
+        TimeCase{"modification, one byte",
+                 yulwriter::kModification,
+                 {true, 0, false, 0x120000, 1},
+                 20,
                  0x12 * 65536},
-        TimeCase{"modification, extra second", yulwriter::kModification, {true, 0, true, 0, 0}, 21, 0},
-        TimeCase{"creation, three bytes", yulwriter::kCreation, {true, kOtherTime, false, 0x123456, 3}, 30,
+        TimeCase{
+            "modification, extra second", yulwriter::kModification, {true, 0, true, 0, 0}, 21, 0},
+        TimeCase{"creation, three bytes",
+                 yulwriter::kCreation,
+                 {true, kOtherTime, false, 0x123456, 3},
+                 30,
                  0x123456},
-        TimeCase{"access, two bytes", yulwriter::kAccess, {true, kOtherTime, true, 0xABCD00, 2}, 31,
+        TimeCase{"access, two bytes",
+                 yulwriter::kAccess,
+                 {true, kOtherTime, true, 0xABCD00, 2},
+                 31,
                  0xABCD00},
-        TimeCase{"archive, no bytes", yulwriter::kArchive, {true, kOtherTime, false, 0, 0}, 30, 0}));
+        TimeCase{
+            "archive, no bytes", yulwriter::kArchive, {true, kOtherTime, false, 0, 0}, 30, 0}));
 
 // Header CRC failures of entries are reported with the entry's name, and the
 // block is still returned.
@@ -291,7 +304,7 @@ TEST_F(ArchiveTest, OldCommentEntriesUseThePartialCrc) {
 struct HostileCase {
   const char* what;
   EntryOptions entry;
-  bool returned;            // ReadBlockHeader gives the block
+  bool returned;                   // ReadBlockHeader gives the block
   std::vector<std::string> lines;  // after reading on to the end
   int exitCode;
 };
@@ -333,27 +346,46 @@ const char kEnd[] = "Unexpected end of archive";
 
 INSTANTIATE_TEST_SUITE_P(
     Lies, HostileSizes,
-    testing::Values(
-        HostileCase{"pack size past the end of the file",
-                    Lying([](EntryOptions& e) { e.raw.packSize = 1ull << 40; e.largeSizes = true; }),
-                    true, {kEnd}, 1},
-        HostileCase{"pack size that overflows a file position",
-                    Lying([](EntryOptions& e) { e.raw.packSize = ~0ull; e.largeSizes = true; }),
-                    false, {kCorrupt}, 3},
-        HostileCase{"header size below the prefix",
-                    Lying([](EntryOptions& e) { e.raw.headerSize = 6; }), false, {kCorrupt}, 3},
-        HostileCase{"header size past the file",
-                    Lying([](EntryOptions& e) { e.raw.headerSize = 0xFFFF; }), true,
-                    {"The file \"h\" header is corrupt", kEnd}, 1},
-        // The header's CRC holds, so only the name is lost, to zeros.
-        HostileCase{"name size past the header",
-                    Lying([](EntryOptions& e) { e.raw.nameSize = 0xFFFF; }), true, {}, 0},
-        HostileCase{"unicode name size past the header",
-                    Lying([](EntryOptions& e) {
-                      e.raw.flags = EntryFlags::UnicodeName;
-                      e.raw.nameSize = 0xFFFF;
-                    }),
-                    true, {}, 0}));
+    testing::Values(HostileCase{"pack size past the end of the file",
+                                Lying([](EntryOptions& e) {
+                                  e.raw.packSize = 1ull << 40;
+                                  e.largeSizes = true;
+                                }),
+                                true,
+                                {kEnd},
+                                1},
+                    HostileCase{"pack size that overflows a file position",
+                                Lying([](EntryOptions& e) {
+                                  e.raw.packSize = ~0ull;
+                                  e.largeSizes = true;
+                                }),
+                                false,
+                                {kCorrupt},
+                                3},
+                    HostileCase{"header size below the prefix",
+                                Lying([](EntryOptions& e) { e.raw.headerSize = 6; }),
+                                false,
+                                {kCorrupt},
+                                3},
+                    HostileCase{"header size past the file",
+                                Lying([](EntryOptions& e) { e.raw.headerSize = 0xFFFF; }),
+                                true,
+                                {"The file \"h\" header is corrupt", kEnd},
+                                1},
+                    // The header's CRC holds, so only the name is lost, to zeros.
+                    HostileCase{"name size past the header",
+                                Lying([](EntryOptions& e) { e.raw.nameSize = 0xFFFF; }),
+                                true,
+                                {},
+                                0},
+                    HostileCase{"unicode name size past the header",
+                                Lying([](EntryOptions& e) {
+                                  e.raw.flags = EntryFlags::UnicodeName;
+                                  e.raw.nameSize = 0xFFFF;
+                                }),
+                                true,
+                                {},
+                                0}));
 
 TEST_F(ArchiveTest, HugeDataSizeOfAnotherBlockStopsAtTheEnd) {
   yulwriter::ArchiveWriter writer;
@@ -375,8 +407,10 @@ TEST_F(ArchiveTest, TruncationAtEveryByte) {
   std::vector<yulwriter::PartInfo> blocks;
   blocks.push_back(writer.AddEntry(yulwriter::CommentEntry("Title=t")).parts[0]);
   blocks.push_back(writer.AddEntry(FileEntry("one.txt", Bytes("first file"))).parts[0]);
-  blocks.push_back(writer.AddEntry(FileEntry(u"\u0434\u0432\u0430.txt", Bytes("second"),
-                                             yulwriter::NameForm::Compressed)).parts[0]);
+  blocks.push_back(writer
+                       .AddEntry(FileEntry(u"\u0434\u0432\u0430.txt", Bytes("second"),
+                                           yulwriter::NameForm::Compressed))
+                       .parts[0]);
   writer.Finish();
   const std::vector<uint8_t> full = writer.Bytes();
   const size_t endBlock = blocks.back().dataOffset + blocks.back().dataBytes;

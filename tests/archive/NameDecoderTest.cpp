@@ -44,22 +44,32 @@ INSTANTIATE_TEST_SUITE_P(
     Opcodes, NameDecoderCases,
     testing::Values(
         DecodeCase{"low byte, then shared high byte", {'x'}, {0x04, 0x10, 0x61, 0x31}, u"a\u0431"},
-        DecodeCase{"run without correction widens the field", {'a', 'b', 'c', 'd'}, {0x00, 0xC0, 0x02},
+        DecodeCase{"run without correction widens the field",
+                   {'a', 'b', 'c', 'd'},
+                   {0x00, 0xC0, 0x02},
                    u"abcd"},
         DecodeCase{"run with correction adds and takes the high byte",
-                   {'a', 'b', 'c'}, {0x04, 0xC0, 0x81, 0x10}, u"\u0471\u0472\u0473"},
+                   {'a', 'b', 'c'},
+                   {0x04, 0xC0, 0x81, 0x10},
+                   u"\u0471\u0472\u0473"},
         DecodeCase{"full character from two operands", {}, {0x00, 0x80, 0x34, 0x12}, u"\u1234"},
         DecodeCase{"second operand past the end reads as 0", {}, {0x00, 0x80, 0x34}, u"\u0034"},
         DecodeCase{"only the high byte: empty", {'a'}, {0x04}, u""},
         DecodeCase{"nothing at all: empty", {'a'}, {}, u""},
-        DecodeCase{"unused opcodes of the last flag byte are ignored", {}, {0x00, 0x00, 'h', 'i'},
-                   u"hi"},
-        DecodeCase{"a new flag byte after four opcodes", {},
-                   {0x00, 0x00, 'a', 'b', 'c', 'd', 0x40, 0x21}, u"abcd!"},
-        DecodeCase{"run past the field reads zeros, which end the name", {'a', 'b'},
-                   {0x00, 0xC0, 0x02}, u"ab"},
-        DecodeCase{"corrected run past the field uses 0 plus the correction", {0x01},
-                   {0x00, 0xC0, 0x80, 0x41}, u"BA"}));
+        DecodeCase{
+            "unused opcodes of the last flag byte are ignored", {}, {0x00, 0x00, 'h', 'i'}, u"hi"},
+        DecodeCase{"a new flag byte after four opcodes",
+                   {},
+                   {0x00, 0x00, 'a', 'b', 'c', 'd', 0x40, 0x21},
+                   u"abcd!"},
+        DecodeCase{"run past the field reads zeros, which end the name",
+                   {'a', 'b'},
+                   {0x00, 0xC0, 0x02},
+                   u"ab"},
+        DecodeCase{"corrected run past the field uses 0 plus the correction",
+                   {0x01},
+                   {0x00, 0xC0, 0x80, 0x41},
+                   u"BA"}));
 
 TEST(NameDecoder, RunStopsAtCapacityAndTerminatesAtTheLastPosition) {
   // A flag byte of four runs of 129 characters each, repeated: far more than

@@ -50,7 +50,9 @@ const char kCafeOem[] = "caf\x82";
 const char kCafeOem[] = "caf\xe9";
 #endif
 
-std::vector<uint8_t> Repeated(size_t count, uint8_t byte) { return std::vector<uint8_t>(count, byte); }
+std::vector<uint8_t> Repeated(size_t count, uint8_t byte) {
+  return std::vector<uint8_t>(count, byte);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, NameForms,
@@ -58,12 +60,14 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"narrow only", FileEntry("plain.txt", Bytes("data")), "plain.txt", u"", false},
         // The native test code page has no Cyrillic: the narrow name gets the
         // default character.
-        NameCase{"UTF-8 gives both names", FileEntry(u"\u0434a/b.txt", Bytes("data"), NameForm::Utf8),
-                 "?a\\b.txt", u"\u0434a\\b.txt", true},
+        NameCase{"UTF-8 gives both names",
+                 FileEntry(u"\u0434a/b.txt", Bytes("data"), NameForm::Utf8), "?a\\b.txt",
+                 u"\u0434a\\b.txt", true},
         // e-acute: 0xE9 in the ANSI code page (1252 under Wine, 8859-1
         // natively), then 0x82 in OEM code page 437 under Wine.
         NameCase{"UTF-8 narrow name goes through ANSI to OEM",
-                 FileEntry(u"caf\u00e9", Bytes("data"), NameForm::Utf8), kCafeOem, u"caf\u00e9", true},
+                 FileEntry(u"caf\u00e9", Bytes("data"), NameForm::Utf8), kCafeOem, u"caf\u00e9",
+                 true},
         NameCase{"compressed keeps the narrow name as stored",
                  FileEntry(u"\u0434\u0432\u0430/c.txt", Bytes("data"), NameForm::Compressed),
                  "___\\c.txt", u"\u0434\u0432\u0430\\c.txt", true},
@@ -164,19 +168,21 @@ TEST_P(Attributes, FollowTheHostSystem) {
 
 INSTANTIATE_TEST_SUITE_P(
     Hosts, Attributes,
-    testing::Values(
-        AttributeCase{"Windows file", 2, 29, 0x21, 0, false, 0x21, 0x21, false},
-        AttributeCase{"old version marks directories by attribute", 0, 15, 0x10, 0, true, 0x10, 0x10,
-                      false},
-        AttributeCase{"newer version does not", 0, 20, 0x10, 0, false, 0x10, 0x10, false},
-        AttributeCase{"directory flags", 2, 29, 0x10, EntryFlags::Directory, true, 0x10, 0x10, false},
-        AttributeCase{"volume label", 0, 29, 0x08, 0, false, 0x08, 0x08, true},
-        AttributeCase{"foreign host keeps its bits until normalised", 3, 29, 0x81A4, 0, false, 0x81A4,
-                      0x20, false},
-        AttributeCase{"foreign directory", 3, 29, 0x41ED, EntryFlags::Directory, true, 0x41ED, 0x10,
-                      false},
-        AttributeCase{"unknown host is normalised when read", 7, 29, 0x08, 0, false, 0x20, 0x20, false},
-        AttributeCase{"unknown host directory", 7, 29, 0, EntryFlags::Directory, true, 0x10, 0x10,
-                      false}));
+    testing::Values(AttributeCase{"Windows file", 2, 29, 0x21, 0, false, 0x21, 0x21, false},
+                    AttributeCase{"old version marks directories by attribute", 0, 15, 0x10, 0,
+                                  true, 0x10, 0x10, false},
+                    AttributeCase{"newer version does not", 0, 20, 0x10, 0, false, 0x10, 0x10,
+                                  false},
+                    AttributeCase{"directory flags", 2, 29, 0x10, EntryFlags::Directory, true, 0x10,
+                                  0x10, false},
+                    AttributeCase{"volume label", 0, 29, 0x08, 0, false, 0x08, 0x08, true},
+                    AttributeCase{"foreign host keeps its bits until normalised", 3, 29, 0x81A4, 0,
+                                  false, 0x81A4, 0x20, false},
+                    AttributeCase{"foreign directory", 3, 29, 0x41ED, EntryFlags::Directory, true,
+                                  0x41ED, 0x10, false},
+                    AttributeCase{"unknown host is normalised when read", 7, 29, 0x08, 0, false,
+                                  0x20, 0x20, false},
+                    AttributeCase{"unknown host directory", 7, 29, 0, EntryFlags::Directory, true,
+                                  0x10, 0x10, false}));
 
 }  // namespace

@@ -61,14 +61,15 @@ std::vector<uint8_t> PartialMarkerAtTheEnd() {
 
 INSTANTIATE_TEST_SUITE_P(
     Offsets, MarkerSearch,
-    testing::Values(MarkerCase{"marker opens the file", SmallArchive(), true, 0},
-                    MarkerCase{"right after the first 7 bytes", Prefixed(7, SmallArchive()), true, 7},
-                    MarkerCase{"past false starts", Prefixed(9000, SmallArchive()), true, 9000},
-                    MarkerCase{"last offset in range", Prefixed(524272, SmallArchive()), true, 524272},
-                    MarkerCase{"one past the range", Prefixed(524273, SmallArchive()), false, 0},
-                    MarkerCase{"two markers: the lower wins", TwoMarkers(), true, 100},
-                    MarkerCase{"only part of a marker", PartialMarkerAtTheEnd(), false, 0},
-                    MarkerCase{"no marker at all", Prefixed(20000, {}), false, 0}));
+    testing::Values(
+        MarkerCase{"marker opens the file", SmallArchive(), true, 0},
+        MarkerCase{"right after the first 7 bytes", Prefixed(7, SmallArchive()), true, 7},
+        MarkerCase{"past false starts", Prefixed(9000, SmallArchive()), true, 9000},
+        MarkerCase{"last offset in range", Prefixed(524272, SmallArchive()), true, 524272},
+        MarkerCase{"one past the range", Prefixed(524273, SmallArchive()), false, 0},
+        MarkerCase{"two markers: the lower wins", TwoMarkers(), true, 100},
+        MarkerCase{"only part of a marker", PartialMarkerAtTheEnd(), false, 0},
+        MarkerCase{"no marker at all", Prefixed(20000, {}), false, 0}));
 
 TEST_F(ArchiveTest, FilesShorterThanTheMarkerAreRefusedAfterOneRead) {
   const std::vector<uint8_t> archive = SmallArchive();
@@ -167,9 +168,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         CommentCase{"comment first", {CommentEntry("Title=x"), FileEntry("a", Bytes("1"))}, true},
         CommentCase{"comment after another service block",
-                    {ServiceNamed("ACL"), CommentEntry("Title=x"), FileEntry("a", Bytes("1"))}, true},
-        CommentCase{"comment after the first file", {FileEntry("a", Bytes("1")), CommentEntry("x")},
-                    false},
+                    {ServiceNamed("ACL"), CommentEntry("Title=x"), FileEntry("a", Bytes("1"))},
+                    true},
+        CommentCase{
+            "comment after the first file", {FileEntry("a", Bytes("1")), CommentEntry("x")}, false},
         CommentCase{"name must match exactly", {ServiceNamed("cmt"), ServiceNamed("CMTX")}, false},
         CommentCase{"no blocks at all", {}, false}));
 

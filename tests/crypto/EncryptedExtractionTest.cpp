@@ -110,9 +110,9 @@ TEST_F(EncryptedExtractionTest, EntriesOfBothVariantsDecryptWithThePromptedPassw
 struct HeaderCase {
   const char* label;
   std::optional<uint8_t> encryptVersion;
-  std::string typed;     // empty: the prompt is refused
-  int damagedEntry;      // this entry's header fails its check; -1 for none
-  size_t extracted;      // entries extracted before the run ends
+  std::string typed;  // empty: the prompt is refused
+  int damagedEntry;   // this entry's header fails its check; -1 for none
+  size_t extracted;   // entries extracted before the run ends
   int exitCode;
 };
 

@@ -70,8 +70,7 @@ std::vector<ReadBlock> ReadAllBlocks(MemoryArchive& archive) {
 }
 
 std::vector<yw::EntryOptions> SampleEntries(yw::Encryptor* dataEncryptor) {
-  return {yw::CommentEntry("Title=Encrypted\r\n"),
-          yw::FileEntry("a.txt", Pattern(45, 1)),
+  return {yw::CommentEntry("Title=Encrypted\r\n"), yw::FileEntry("a.txt", Pattern(45, 1)),
           EncryptedFile("dir\\b.bin", Pattern(1000, 2), dataEncryptor, 36,
                         yw::Salt{8, 7, 6, 5, 4, 3, 2, 1})};
 }
@@ -125,8 +124,8 @@ TEST_F(EncryptedHeadersTest, HeadersDecryptInBothVariants) {
     EXPECT_EQ(archive.fileEntry.packSize, RoundUpToCipherBlock(1000));
     EXPECT_EQ(memcmp(archive.fileEntry.salt, "\x08\x07\x06\x05\x04\x03\x02\x01", 8), 0);
 
-    EXPECT_EQ(Ui().passwordPrompts, c.asked ? std::vector<std::string>{"test.yul"}
-                                            : std::vector<std::string>{});
+    EXPECT_EQ(Ui().passwordPrompts,
+              c.asked ? std::vector<std::string>{"test.yul"} : std::vector<std::string>{});
     EXPECT_EQ(std::string(password), c.password);  // an asked password stays for the entries
     EXPECT_TRUE(Ui().errorLines.empty());
     EXPECT_EQ(gErrorState.exitCode, kExitSuccess);
@@ -136,10 +135,10 @@ TEST_F(EncryptedHeadersTest, HeadersDecryptInBothVariants) {
 
 struct FailureCase {
   const char* label;
-  std::string typed;       // the password the run has
-  int damagedEntry;        // the entry whose header CRC is wrong, -1 for none
-  bool recognized;         // the failing header lies past the comment scan
-  size_t blocksBefore;     // headers read before the failure
+  std::string typed;    // the password the run has
+  int damagedEntry;     // the entry whose header CRC is wrong, -1 for none
+  bool recognized;      // the failing header lies past the comment scan
+  size_t blocksBefore;  // headers read before the failure
 };
 
 // The failing header is reported (message 112), the archive closed and

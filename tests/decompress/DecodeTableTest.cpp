@@ -12,112 +12,112 @@
 namespace {
 
 struct Decoded {
-    uint32_t symbol;
-    uint32_t length;
+  uint32_t symbol;
+  uint32_t length;
 };
 
 Decoded DecodeValue(const DecodeTable& t, uint32_t value) {
-    uint32_t length = 0;
-    uint32_t symbol = t.Decode(value, &length);
-    return {symbol, length};
+  uint32_t length = 0;
+  uint32_t symbol = t.Decode(value, &length);
+  return {symbol, length};
 }
 
 TEST(DecodeTable, CanonicalCodesAndDamagedLengths) {
-    struct Case {
-        const char* name;
-        std::vector<uint8_t> lengths;
-        uint32_t value;  // next 16 bits
-        Decoded expected;
-    };
-    const std::vector<Case> cases = {
-        {"shortest code first", {2, 1, 3, 3}, 0x0000, {1, 1}},
-        {"second length", {2, 1, 3, 3}, 0x8000, {0, 2}},
-        {"same length by value", {2, 1, 3, 3}, 0xC000, {2, 3}},
-        {"last code", {2, 1, 3, 3}, 0xE000, {3, 3}},
-        {"all lengths zero", std::vector<uint8_t>(20, 0), 0x1234, {0, 15}},
-        {"single code, its bit", {0, 0, 0, 0, 0, 1, 0}, 0x0000, {5, 1}},
-        {"single code, the other bit", {0, 0, 0, 0, 0, 1, 0}, 0x8000, {0, 15}},
-        {"lengths taken modulo 16", {17, 16, 19, 19}, 0x0000, {0, 1}},
-        {"over-full lengths stay in the table", {1, 1, 1, 1}, 0xFFFE, {1, 1}},
-        {"a position past the table yields its first entry", {0, 2}, 0xFFFE, {1, 15}},
-        {"15-bit codes", std::vector<uint8_t>(299, 15), 0x0100, {128, 15}},
-    };
-    for (const Case& c : cases) {
-        DecodeTable t;
-        t.Build(c.lengths.data(), int32_t(c.lengths.size()));
-        Decoded d = DecodeValue(t, c.value);
-        EXPECT_EQ(d.symbol, c.expected.symbol) << c.name;
-        EXPECT_EQ(d.length, c.expected.length) << c.name;
-    }
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> lengths;
+    uint32_t value;  // next 16 bits
+    Decoded expected;
+  };
+  const std::vector<Case> cases = {
+      {"shortest code first", {2, 1, 3, 3}, 0x0000, {1, 1}},
+      {"second length", {2, 1, 3, 3}, 0x8000, {0, 2}},
+      {"same length by value", {2, 1, 3, 3}, 0xC000, {2, 3}},
+      {"last code", {2, 1, 3, 3}, 0xE000, {3, 3}},
+      {"all lengths zero", std::vector<uint8_t>(20, 0), 0x1234, {0, 15}},
+      {"single code, its bit", {0, 0, 0, 0, 0, 1, 0}, 0x0000, {5, 1}},
+      {"single code, the other bit", {0, 0, 0, 0, 0, 1, 0}, 0x8000, {0, 15}},
+      {"lengths taken modulo 16", {17, 16, 19, 19}, 0x0000, {0, 1}},
+      {"over-full lengths stay in the table", {1, 1, 1, 1}, 0xFFFE, {1, 1}},
+      {"a position past the table yields its first entry", {0, 2}, 0xFFFE, {1, 15}},
+      {"15-bit codes", std::vector<uint8_t>(299, 15), 0x0100, {128, 15}},
+  };
+  for (const Case& c : cases) {
+    DecodeTable t;
+    t.Build(c.lengths.data(), int32_t(c.lengths.size()));
+    Decoded d = DecodeValue(t, c.value);
+    EXPECT_EQ(d.symbol, c.expected.symbol) << c.name;
+    EXPECT_EQ(d.length, c.expected.length) << c.name;
+  }
 }
 
 TEST(DecodeTable, ClearedTableDecodesSymbolZero) {
-    DecodeTable t;
-    t.Clear();
-    for (uint32_t v : {0u, 0x7FFFu, 0xFFFFu}) {
-        Decoded d = DecodeValue(t, v);
-        EXPECT_EQ(d.symbol, 0u);
-        EXPECT_EQ(d.length, 15u);
-    }
+  DecodeTable t;
+  t.Clear();
+  for (uint32_t v : {0u, 0x7FFFu, 0xFFFFu}) {
+    Decoded d = DecodeValue(t, v);
+    EXPECT_EQ(d.symbol, 0u);
+    EXPECT_EQ(d.length, 15u);
+  }
 }
 
 // The lookup must give what the limit search gives for every 16-bit value,
 // for complete, incomplete and over-full sets of lengths.
 TEST(DecodeTable, LookupMatchesLimitSearchForEveryValue) {
-    std::mt19937 rng(7);
-    for (int round = 0; round < 60; round++) {
-        const int count = round % 3 == 0 ? 299 : round % 3 == 1 ? 60 : 20;
-        std::vector<uint8_t> lengths(count);
-        const int maxLen = 1 + round % 15;
-        for (uint8_t& l : lengths)
-            l = rng() % 3 == 0 ? 0 : uint8_t(1 + rng() % maxLen);
-        DecodeTable t;
-        t.Build(lengths.data(), count);
-        for (uint32_t v = 0; v < 0x10000; v++) {
-            uint32_t fastLen = 0, slowLen = 0;
-            uint32_t fast = t.Decode(v, &fastLen);
-            uint32_t slow = t.Resolve(v & 0xFFFE, &slowLen);
-            ASSERT_EQ(fast, slow) << "round " << round << " value " << v;
-            ASSERT_EQ(fastLen, slowLen) << "round " << round << " value " << v;
-        }
+  std::mt19937 rng(7);
+  for (int round = 0; round < 60; round++) {
+    const int count = round % 3 == 0 ? 299 : round % 3 == 1 ? 60 : 20;
+    std::vector<uint8_t> lengths(count);
+    const int maxLen = 1 + round % 15;
+    for (uint8_t& l : lengths)
+      l = rng() % 3 == 0 ? 0 : uint8_t(1 + rng() % maxLen);
+    DecodeTable t;
+    t.Build(lengths.data(), count);
+    for (uint32_t v = 0; v < 0x10000; v++) {
+      uint32_t fastLen = 0, slowLen = 0;
+      uint32_t fast = t.Decode(v, &fastLen);
+      uint32_t slow = t.Resolve(v & 0xFFFE, &slowLen);
+      ASSERT_EQ(fast, slow) << "round " << round << " value " << v;
+      ASSERT_EQ(fastLen, slowLen) << "round " << round << " value " << v;
     }
+  }
 }
 
 TEST(BitReader, PeeksAndSkips) {
-    BitReader in;
-    const uint8_t bytes[] = {0x01, 0xFF, 0x80, 0x5A, 0xC3};
-    memcpy(in.buffer, bytes, sizeof(bytes));
-    in.bitPos = 7;
-    EXPECT_EQ(in.Peek16(), 0xFFC0u);  // last bit of byte 0, byte 1, seven bits of byte 2
-    in.Skip(9);
-    EXPECT_EQ(in.bytePos, 2);
-    EXPECT_EQ(in.bitPos, 0);
-    EXPECT_EQ(in.ReadBits(4), 0x8u);
-    EXPECT_EQ(in.ReadBits(8), 0x05u);
+  BitReader in;
+  const uint8_t bytes[] = {0x01, 0xFF, 0x80, 0x5A, 0xC3};
+  memcpy(in.buffer, bytes, sizeof(bytes));
+  in.bitPos = 7;
+  EXPECT_EQ(in.Peek16(), 0xFFC0u);  // last bit of byte 0, byte 1, seven bits of byte 2
+  in.Skip(9);
+  EXPECT_EQ(in.bytePos, 2);
+  EXPECT_EQ(in.bitPos, 0);
+  EXPECT_EQ(in.ReadBits(4), 0x8u);
+  EXPECT_EQ(in.ReadBits(8), 0x05u);
 
-    std::mt19937 rng(3);
-    for (int i = 0; i < 200; i++)
-        in.buffer[i] = uint8_t(rng());
-    for (uint32_t cursor = 0; cursor < 1500; cursor++) {
-        in.bytePos = int32_t(cursor / 8);
-        in.bitPos = int32_t(cursor % 8);
-        ASSERT_EQ(uint32_t(BitReader::PeekWide(in.buffer, cursor) >> 48), in.Peek16());
-    }
+  std::mt19937 rng(3);
+  for (int i = 0; i < 200; i++)
+    in.buffer[i] = uint8_t(rng());
+  for (uint32_t cursor = 0; cursor < 1500; cursor++) {
+    in.bytePos = int32_t(cursor / 8);
+    in.bitPos = int32_t(cursor % 8);
+    ASSERT_EQ(uint32_t(BitReader::PeekWide(in.buffer, cursor) >> 48), in.Peek16());
+  }
 }
 
 TEST(LzSlots, DistanceSlotRows) {
-    BuildDistanceSlots();
-    const struct {
-        int slot;
-        uint32_t base;
-        uint32_t bits;
-    } rows[] = {{0, 0, 0},        {3, 3, 0},         {4, 4, 1},         {10, 32, 4},
-                {26, 8192, 12},   {36, 262144, 16},  {48, 1048576, 18}, {59, 3932160, 18}};
-    for (const auto& r : rows) {
-        EXPECT_EQ(gDistanceBases[r.slot], r.base) << r.slot;
-        EXPECT_EQ(gDistanceBits[r.slot], r.bits) << r.slot;
-    }
-    EXPECT_EQ(gDistanceBases[59] + (1u << gDistanceBits[59]), 4194304u);
+  BuildDistanceSlots();
+  const struct {
+    int slot;
+    uint32_t base;
+    uint32_t bits;
+  } rows[] = {{0, 0, 0},      {3, 3, 0},        {4, 4, 1},         {10, 32, 4},
+              {26, 8192, 12}, {36, 262144, 16}, {48, 1048576, 18}, {59, 3932160, 18}};
+  for (const auto& r : rows) {
+    EXPECT_EQ(gDistanceBases[r.slot], r.base) << r.slot;
+    EXPECT_EQ(gDistanceBits[r.slot], r.bits) << r.slot;
+  }
+  EXPECT_EQ(gDistanceBases[59] + (1u << gDistanceBits[59]), 4194304u);
 }
 
 }  // namespace

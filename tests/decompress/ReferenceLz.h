@@ -12,40 +12,40 @@
 
 class ReferenceLz {
 public:
-    ReferenceLz();
-    // Decodes one entry from the flow, passing at most limit bytes on.
-    void Decode(DataFlowPort* flow, uint64_t limit, bool solid);
+  ReferenceLz();
+  // Decodes one entry from the flow, passing at most limit bytes on.
+  void Decode(DataFlowPort* flow, uint64_t limit, bool solid);
 
 private:
-    struct Table {
-        int count = 0;
-        uint32_t limits[16] = {};
-        uint32_t bases[16] = {};
-        std::vector<uint32_t> symbols = std::vector<uint32_t>(299, 0);
-        void Build(const uint8_t* lengths, int n);
-    };
+  struct Table {
+    int count = 0;
+    uint32_t limits[16] = {};
+    uint32_t bases[16] = {};
+    std::vector<uint32_t> symbols = std::vector<uint32_t>(299, 0);
+    void Build(const uint8_t* lengths, int n);
+  };
 
-    uint32_t Peek16() const;
-    void Skip(int n);
-    uint32_t Bits(int n);
-    bool Refill();
-    uint32_t Symbol(const Table& t);
-    bool ReadTables();
-    void Put(uint8_t b);
-    void Copy(uint32_t length, uint32_t distance);
-    void Flush();
-    void Write(const uint8_t* p, uint32_t n);
+  uint32_t Peek16() const;
+  void Skip(int n);
+  uint32_t Bits(int n);
+  bool Refill();
+  uint32_t Symbol(const Table& t);
+  bool ReadTables();
+  void Put(uint8_t b);
+  void Copy(uint32_t length, uint32_t distance);
+  void Flush();
+  void Write(const uint8_t* p, uint32_t n);
 
-    DataFlowPort* flow_ = nullptr;
-    std::vector<uint8_t> in_;
-    int bytePos_ = 0, bitPos_ = 0, fillEnd_ = 0;
-    std::vector<uint8_t> window_;
-    uint32_t windowPos_ = 0, flushedPos_ = 0;
-    uint64_t limit_ = 0, written_ = 0;
-    Table main_, dist_, low_, rep_, bitLen_;
-    uint8_t prevLengths_[404] = {};
-    bool tablesRead_ = false;
-    uint32_t old_[4] = {}, lastDist_ = 0, lastLen_ = 0;
-    int prevLow_ = 0, lowRepeat_ = 0;
-    uint32_t distBase_[60], distBits_[60];
+  DataFlowPort* flow_ = nullptr;
+  std::vector<uint8_t> in_;
+  int bytePos_ = 0, bitPos_ = 0, fillEnd_ = 0;
+  std::vector<uint8_t> window_;
+  uint32_t windowPos_ = 0, flushedPos_ = 0;
+  uint64_t limit_ = 0, written_ = 0;
+  Table main_, dist_, low_, rep_, bitLen_;
+  uint8_t prevLengths_[404] = {};
+  bool tablesRead_ = false;
+  uint32_t old_[4] = {}, lastDist_ = 0, lastLen_ = 0;
+  int prevLow_ = 0, lowRepeat_ = 0;
+  uint32_t distBase_[60], distBits_[60];
 };

@@ -35,9 +35,9 @@ Bytes TrailingMatch(size_t prefix, uint32_t length, uint32_t distance, uint32_t 
 Bytes EncodeLzForTest(const Bytes& data);
 
 struct Decoded {
-    Bytes output;
-    uint32_t crc = 0;
-    size_t packedRead = 0;
+  Bytes output;
+  uint32_t crc = 0;
+  size_t packedRead = 0;
 };
 // Decodes one non-solid entry.
 Decoded Unpack(const Bytes& packed, uint64_t size, uint8_t version = 29, int32_t chunk = 1 << 30);

@@ -42,9 +42,9 @@ using ExtractorTest = ExtractionTest;
 
 TEST_F(ExtractorTest, StoredFilesAndFoldersArriveExactly) {
   const std::vector<uint8_t> big = PatternBytes(65543);
-  Extract(BuildArchive({yw::FileEntry("empty.txt", {}), yw::FileEntry("one.bin", {0x5A}),
-                        yw::FileEntry("dir\\sub\\big.bin", big),
-                        yw::DirectoryEntry("folder\\inner")}));
+  Extract(
+      BuildArchive({yw::FileEntry("empty.txt", {}), yw::FileEntry("one.bin", {0x5A}),
+                    yw::FileEntry("dir\\sub\\big.bin", big), yw::DirectoryEntry("folder\\inner")}));
   EXPECT_EQ(gErrorState.exitCode, kExitSuccess);
   EXPECT_TRUE(Ui().errorLines.empty());
   EXPECT_EQ(ReadFile(Dest() / "empty.txt"), "");
@@ -53,8 +53,7 @@ TEST_F(ExtractorTest, StoredFilesAndFoldersArriveExactly) {
   EXPECT_TRUE(fs::is_directory(Dest() / "folder" / "inner"));
   EXPECT_EQ(Ui().fileLines,
             (std::vector<std::string>{"Extracting empty.txt", "Extracting one.bin",
-                                      "Extracting dir\\sub\\big.bin",
-                                      "Extracting folder\\inner"}));
+                                      "Extracting dir\\sub\\big.bin", "Extracting folder\\inner"}));
   EXPECT_EQ(extractor->filesProcessed, 4);
 }
 
@@ -79,8 +78,8 @@ TEST_F(ExtractorTest, TimesAndAttributesAreApplied) {
   // Wine keeps no creation time on Linux file systems, so only the other
   // two are read back here.
   ExpectTime(data.ftLastAccessTime, 2022, 2, 3, 4, 5, 8);
-  ASSERT_TRUE(GetFileAttributesExW((Dest() / "stamped").wstring().c_str(),
-                                   GetFileExInfoStandard, &data));
+  ASSERT_TRUE(
+      GetFileAttributesExW((Dest() / "stamped").wstring().c_str(), GetFileExInfoStandard, &data));
   EXPECT_TRUE(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
   ExpectTime(data.ftLastWriteTime, 2021, 6, 15, 13, 45, 30);
 }
@@ -88,7 +87,8 @@ TEST_F(ExtractorTest, TimesAndAttributesAreApplied) {
 // The wide name decides; the narrow form shown and asked about is derived
 // from it, never the unrelated narrow name stored beside it.
 TEST_F(ExtractorTest, UnicodeNamesInBothFormsNameTheSameFile) {
-  const std::u16string wide = u"Gr\u00FC\u00DFe\\\u65E5\u672C.txt";  // the last part has no ANSI form
+  const std::u16string wide =
+      u"Gr\u00FC\u00DFe\\\u65E5\u672C.txt";  // the last part has no ANSI form
   for (yw::NameForm form : {yw::NameForm::Utf8, yw::NameForm::Compressed}) {
     FreshDest();
     WriteFile(Dest() / "other.txt", "keep");
@@ -100,7 +100,8 @@ TEST_F(ExtractorTest, UnicodeNamesInBothFormsNameTheSameFile) {
     EXPECT_EQ(ReadFile(Dest() / fs::path(u"na\u00EFve.txt")), "ansi");
     EXPECT_EQ(ReadFile(Dest() / "other.txt"), "keep");
     EXPECT_TRUE(Ui().overwritePrompts.empty());
-    EXPECT_EQ(Ui().fileLines, (std::vector<std::string>{"Extracting Gr\xFC\xDF" "e\\??.txt",
+    EXPECT_EQ(Ui().fileLines, (std::vector<std::string>{"Extracting Gr\xFC\xDF"
+                                                        "e\\??.txt",
                                                         "Extracting na\xEFve.txt"}));
   }
 }
@@ -110,7 +111,7 @@ struct PromptCase {
   std::vector<OverwriteAnswer> answers;
   std::vector<std::string> prompts;
   std::map<std::string, std::string> files;  // after the run; "<missing>" for none
-  int exitCode;  // a run that extracted nothing records a warning
+  int exitCode;                              // a run that extracted nothing records a warning
 };
 
 // dir\a.txt and dir\x.txt exist, and the archive brings dir\a.txt anew.
@@ -118,14 +119,26 @@ TEST_F(ExtractorTest, EveryPromptAnswerIsFollowed) {
   const PromptCase cases[] = {
       {"yes", {{'Y', ""}}, {"dir\\a.txt"}, {{"dir\\a.txt", "new"}}, kExitSuccess},
       {"no", {{'N', ""}}, {"dir\\a.txt"}, {{"dir\\a.txt", "old a"}}, kExitWarning},
-      {"bare new name", {{'R', "b.txt"}}, {"dir\\a.txt"},
-       {{"dir\\a.txt", "old a"}, {"dir\\b.txt", "new"}}, kExitSuccess},
-      {"new path", {{'R', "other\\c.txt"}}, {"dir\\a.txt"},
-       {{"dir\\a.txt", "old a"}, {"other\\c.txt", "new"}}, kExitSuccess},
-      {"renamed onto another file, then yes", {{'R', "x.txt"}, {'Y', ""}},
-       {"dir\\a.txt", "dir\\x.txt"}, {{"dir\\a.txt", "old a"}, {"dir\\x.txt", "new"}}, kExitSuccess},
-      {"renamed onto another file, then no", {{'R', "x.txt"}, {'N', ""}},
-       {"dir\\a.txt", "dir\\x.txt"}, {{"dir\\a.txt", "old a"}, {"dir\\x.txt", "old x"}}, kExitWarning},
+      {"bare new name",
+       {{'R', "b.txt"}},
+       {"dir\\a.txt"},
+       {{"dir\\a.txt", "old a"}, {"dir\\b.txt", "new"}},
+       kExitSuccess},
+      {"new path",
+       {{'R', "other\\c.txt"}},
+       {"dir\\a.txt"},
+       {{"dir\\a.txt", "old a"}, {"other\\c.txt", "new"}},
+       kExitSuccess},
+      {"renamed onto another file, then yes",
+       {{'R', "x.txt"}, {'Y', ""}},
+       {"dir\\a.txt", "dir\\x.txt"},
+       {{"dir\\a.txt", "old a"}, {"dir\\x.txt", "new"}},
+       kExitSuccess},
+      {"renamed onto another file, then no",
+       {{'R', "x.txt"}, {'N', ""}},
+       {"dir\\a.txt", "dir\\x.txt"},
+       {{"dir\\a.txt", "old a"}, {"dir\\x.txt", "old x"}},
+       kExitWarning},
   };
   for (const PromptCase& c : cases) {
     SCOPED_TRACE(c.label);
@@ -159,8 +172,8 @@ TEST_F(ExtractorTest, FailedReplacementGivesTheAttributesBack) {
   WriteFile(path, "old");
   SetFileAttributesW(path.wstring().c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
   const uint32_t attributes = Attributes(path);
-  HANDLE held = CreateFileW(path.wstring().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
-                            nullptr);
+  HANDLE held =
+      CreateFileW(path.wstring().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   Ui().overwriteAnswers.push_back({'Y', ""});
   Extract(BuildArchive({File("held.txt", "new")}));
@@ -195,8 +208,8 @@ TEST_F(ExtractorTest, ExistingFolderTakesTheEntrysAttributesAndTimes) {
   EXPECT_TRUE(Ui().errorLines.empty());
   EXPECT_TRUE(Ui().overwritePrompts.empty());
   WIN32_FILE_ATTRIBUTE_DATA data = {};
-  ASSERT_TRUE(GetFileAttributesExW((Dest() / "there").wstring().c_str(), GetFileExInfoStandard,
-                                   &data));
+  ASSERT_TRUE(
+      GetFileAttributesExW((Dest() / "there").wstring().c_str(), GetFileExInfoStandard, &data));
   EXPECT_TRUE(data.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN);
   ExpectTime(data.ftLastWriteTime, 2021, 6, 15, 13, 45, 30);
 }
@@ -295,8 +308,9 @@ TEST_F(ExtractorTest, CancelDuringALargeFileLeavesNoPartialFile) {
 // A name that opens a device is no file to write: the run ends at once with
 // the write-error code, before any data.
 TEST_F(ExtractorTest, DeviceOutputEndsTheRun) {
-  EXPECT_EXIT((Ui().overwriteAnswers.push_back({'Y', ""}), Extract(BuildArchive({File("NUL", "x")}))),
-              ::testing::ExitedWithCode(kExitWriteError), "");
+  EXPECT_EXIT(
+      (Ui().overwriteAnswers.push_back({'Y', ""}), Extract(BuildArchive({File("NUL", "x")}))),
+      ::testing::ExitedWithCode(kExitWriteError), "");
 }
 
 // After a signature block, or a Service block named "AV" (in that case
@@ -403,8 +417,8 @@ TEST_F(ExtractorTest, HostileNamesNeverReachBeyondTheDestination) {
       entries.push_back(entry(name));
     }
     // A harmless narrow name beside a wide one that is not.
-    yw::EntryOptions wide = yw::FileEntry(u"..", TextBytes(folder ? "" : "data"),
-                                          yw::NameForm::Compressed);
+    yw::EntryOptions wide =
+        yw::FileEntry(u"..", TextBytes(folder ? "" : "data"), yw::NameForm::Compressed);
     wide.name = "harmless";
     wide.dosTime = old;
     if (folder)
@@ -431,11 +445,12 @@ TEST_F(ExtractorTest, HostileNamesNeverReachBeyondTheDestination) {
       EXPECT_TRUE(before.count(path) && before[path] == state) << fs::path(path).string();
     }
   }
-  EXPECT_EQ(inside, (std::set<std::wstring>{L"keep.txt", L"f1", L"f2", L"f3", L"f4", L"d1",
-                                            L"d2", L"d3", L"d4"}));
+  EXPECT_EQ(inside, (std::set<std::wstring>{L"keep.txt", L"f1", L"f2", L"f3", L"f4", L"d1", L"d2",
+                                            L"d3", L"d4"}));
   EXPECT_EQ(after[L"dest"].attributes, before[L"dest"].attributes);
   const PathState& dest = after[L"dest"];
-  SYSTEMTIME destTime = Utc({static_cast<DWORD>(dest.writeTime), static_cast<DWORD>(dest.writeTime >> 32)});
+  SYSTEMTIME destTime =
+      Utc({static_cast<DWORD>(dest.writeTime), static_cast<DWORD>(dest.writeTime >> 32)});
   EXPECT_NE(destTime.wYear, 1990);
   EXPECT_EQ(ReadFile(Dest() / "keep.txt"), "inside");
   EXPECT_EQ(ReadFile(Dest() / "f4"), "data");
@@ -482,8 +497,8 @@ TEST_F(ExtractorTest, ShortNameClashKeepsTheExistingFile) {
 namespace {
 
 std::vector<uint8_t> Prose(size_t size, int variant) {
-  static const char* const kWords[] = {"archive ", "volume ", "entry ", "window ", "solid ",
-                                       "header ", "folder ", "stream "};
+  static const char* const kWords[] = {"archive ", "volume ", "entry ",  "window ",
+                                       "solid ",   "header ", "folder ", "stream "};
   std::string text;
   for (size_t i = 0; text.size() < size; i++)
     text += kWords[(i * 5 + variant + i / 7) % 8];
@@ -554,8 +569,7 @@ TEST_F(ExtractorTest, EncryptedEntriesDecryptWithThePromptedPassword) {
     if (c.right) {
       EXPECT_EQ(gErrorState.exitCode, kExitSuccess);
       EXPECT_EQ(ReadFile(Dest() / "stored.txt"), "the contents of an encrypted entry");
-      EXPECT_EQ(ReadFile(Dest() / "packed.txt"),
-                std::string(packedData.begin(), packedData.end()));
+      EXPECT_EQ(ReadFile(Dest() / "packed.txt"), std::string(packedData.begin(), packedData.end()));
     } else {
       EXPECT_EQ(gErrorState.exitCode, kExitCrcError);
       EXPECT_EQ(Ui().errorLines,

@@ -20,14 +20,10 @@ struct MatchCase {
 
 TEST(JobSettingsTest, MatchFileArgumentFindsTheFirstSelectingMask) {
   const MatchCase cases[] = {
-      {{"*"}, "dir\\file.txt", 1, false},
-      {{"*"}, "*", 1, true},
-      {{"*"}, "__yul_setup.exe", 0, false},
-      {{"*"}, "dir\\__YUL_x", 0, false},
-      {{"a.txt", "*.txt"}, "A.TXT", 1, true},
-      {{"a.txt", "*.txt"}, "b.txt", 2, false},
-      {{"a.txt"}, "b.txt", 0, false},
-      {{}, "anything", 0, false},
+      {{"*"}, "dir\\file.txt", 1, false},     {{"*"}, "*", 1, true},
+      {{"*"}, "__yul_setup.exe", 0, false},   {{"*"}, "dir\\__YUL_x", 0, false},
+      {{"a.txt", "*.txt"}, "A.TXT", 1, true}, {{"a.txt", "*.txt"}, "b.txt", 2, false},
+      {{"a.txt"}, "b.txt", 0, false},         {{}, "anything", 0, false},
   };
   for (const MatchCase& c : cases) {
     JobSettings job;
@@ -69,7 +65,8 @@ TEST(JobSettingsTest, DefaultsAndThePasswordWipe) {
   EXPECT_EQ(job->accessTimeMode, 0);
   EXPECT_EQ(job->command[0], '\0');
   strcpy(job->password, "correct horse battery staple");
-  const size_t offset = static_cast<size_t>(reinterpret_cast<unsigned char*>(job->password) - storage);
+  const size_t offset =
+      static_cast<size_t>(reinterpret_cast<unsigned char*>(job->password) - storage);
   job->~JobSettings();
   for (size_t i = 0; i < kPasswordSize; i++)
     ASSERT_EQ(storage[offset + i], 0) << i;

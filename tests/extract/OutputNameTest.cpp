@@ -17,23 +17,15 @@ struct NameCase {
 };
 
 const NameCase kNames[] = {
-    {"x", true},
-    {"dir\\file.txt", true},
-    {"a/b/c", true},
-    {".hidden", true},
-    {"a.b\\..c", true},
-    {"x.\\y", true},
-    {"", false},
-    {".", false},
-    {"..", false},
-    {"x\\..", false},
-    {"x/..", false},
-    {"a\\.\\b", false},
-    {"..\\x", false},
-    {"a\\..\\..", false},
-    {"x\\", true},
-    {"...", false},   // trimmed to nothing by the file system
-    {".. \\x", false},  // trimmed to ".."
+    {"x", true},        {"dir\\file.txt", true},
+    {"a/b/c", true},    {".hidden", true},
+    {"a.b\\..c", true}, {"x.\\y", true},
+    {"", false},        {".", false},
+    {"..", false},      {"x\\..", false},
+    {"x/..", false},    {"a\\.\\b", false},
+    {"..\\x", false},   {"a\\..\\..", false},
+    {"x\\", true},      {"...", false},  // trimmed to nothing by the file system
+    {".. \\x", false},                   // trimmed to ".."
     {"a\\ .", false},
 };
 

@@ -25,7 +25,7 @@
 namespace {
 
 class Callbacks : public ::testing::Test {
- protected:
+protected:
   void SetUp() override { uitest::ResetFrontendState(); }
   void TearDown() override { uitest::ResetFrontendState(); }
 };
@@ -55,11 +55,14 @@ TEST_F(Callbacks, LoadTextRotatesEightBuffers) {
                              "Not enough memory",         "Cannot open %s", "CRC failed in %s",
                              "Extracting from %s",        "Close"};
   const char* loaded[8];
-  for (int i = 0; i < 8; i++) loaded[i] = LoadText(ids[i]);
-  for (int i = 0; i < 8; i++) EXPECT_STREQ(loaded[i], expected[i]) << "valid for seven more loads";
+  for (int i = 0; i < 8; i++)
+    loaded[i] = LoadText(ids[i]);
+  for (int i = 0; i < 8; i++)
+    EXPECT_STREQ(loaded[i], expected[i]) << "valid for seven more loads";
   EXPECT_STREQ(LoadText(kTextError), "Error");
   EXPECT_STREQ(loaded[0], "Error") << "the ninth load reuses the first buffer";
-  for (int i = 1; i < 8; i++) EXPECT_STREQ(loaded[i], expected[i]);
+  for (int i = 1; i < 8; i++)
+    EXPECT_STREQ(loaded[i], expected[i]);
   EXPECT_STREQ(LoadText(kTextNothingExtracted), "") << "an id without text";
   EXPECT_STREQ(LoadText(122), "");
 }

@@ -81,7 +81,8 @@ TEST(Destination, NewFolderIsCreatedAndEntered) {
   int entries = 0;
   if (search != INVALID_HANDLE_VALUE) {
     do {
-      if (found.cFileName[0] != '.') entries++;
+      if (found.cFileName[0] != '.')
+        entries++;
     } while (FindNextFileA(search, &found));
     FindClose(search);
   }

@@ -36,14 +36,17 @@ void ResetFrontendState() {
 MainWindow::MainWindow() {
   window_ =
       CreateDialogParamA(GetModuleHandleA(nullptr), kStartDialog, nullptr, QuietDialogProc, 0);
-  if (window_ == nullptr) return;
+  if (window_ == nullptr)
+    return;
   ReplaceLogControl(window_);
   gMainWindow = window_;
 }
 
 MainWindow::~MainWindow() {
-  if (gMainWindow == window_) gMainWindow = nullptr;
-  if (window_ != nullptr) DestroyWindow(window_);
+  if (gMainWindow == window_)
+    gMainWindow = nullptr;
+  if (window_ != nullptr)
+    DestroyWindow(window_);
 }
 
 HWND MainWindow::log() const { return GetDlgItem(window_, kIdStartLog); }

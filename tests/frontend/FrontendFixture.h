@@ -17,7 +17,7 @@ void ResetFrontendState();
 // that does nothing, its log control replaced by the RichEdit as the real
 // dialog does; it becomes gMainWindow.
 class MainWindow {
- public:
+public:
   MainWindow();
   ~MainWindow();
   MainWindow(const MainWindow&) = delete;
@@ -27,7 +27,7 @@ class MainWindow {
   HWND log() const;
   std::string LogText() const;
 
- private:
+private:
   UiModules modules_;
   HWND window_;
 };

@@ -90,7 +90,8 @@ std::string Expand(const Driver& d, const std::string& line) {
 HWND FindVisible(const std::string& caption) {
   HWND found = nullptr;
   while ((found = FindWindowExA(nullptr, found, nullptr, caption.c_str())) != nullptr) {
-    if (IsWindowVisible(found)) return found;
+    if (IsWindowVisible(found))
+      return found;
   }
   return nullptr;
 }
@@ -113,7 +114,8 @@ bool WaitWindow(Driver& d, const std::string& caption) {
 
 bool WaitGone(const std::string& caption) {
   for (DWORD waited = 0; waited < kWaitLimitMs; waited += kPollMs) {
-    if (FindVisible(caption) == nullptr) return true;
+    if (FindVisible(caption) == nullptr)
+      return true;
     Sleep(kPollMs);
   }
   return Fail("window \"" + caption + "\" stays");
@@ -126,21 +128,25 @@ std::string ControlText(HWND control) {
 }
 
 bool WithControl(Driver& d, int id, HWND* control) {
-  if (d.window == nullptr) return Fail("no window");
+  if (d.window == nullptr)
+    return Fail("no window");
   *control = GetDlgItem(d.window, id);
-  if (*control == nullptr) return Fail("no control " + std::to_string(id));
+  if (*control == nullptr)
+    return Fail("no control " + std::to_string(id));
   return true;
 }
 
 bool SetText(Driver& d, int id, const std::string& text) {
   HWND control;
-  if (!WithControl(d, id, &control)) return false;
+  if (!WithControl(d, id, &control))
+    return false;
   SendMessageA(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
   return true;
 }
 
 bool Click(Driver& d, int id) {
-  if (d.window == nullptr) return Fail("no window to click in");
+  if (d.window == nullptr)
+    return Fail("no window to click in");
   PostMessageA(d.window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
                reinterpret_cast<LPARAM>(GetDlgItem(d.window, id)));
   return true;
@@ -162,7 +168,8 @@ std::string Unescape(const std::string& text) {
 
 bool ExpectText(Driver& d, int id, const std::string& expected) {
   HWND control;
-  if (!WithControl(d, id, &control)) return false;
+  if (!WithControl(d, id, &control))
+    return false;
   std::string text = ControlText(control);
   if (text != Unescape(expected))
     return Fail("control " + std::to_string(id) + " reads \"" + text + "\"");
@@ -172,7 +179,8 @@ bool ExpectText(Driver& d, int id, const std::string& expected) {
 bool ExpectLog(Driver& d, const std::string& expected) {
   const int kLogId = 103;
   HWND control;
-  if (!WithControl(d, kLogId, &control)) return false;
+  if (!WithControl(d, kLogId, &control))
+    return false;
   std::string text = ControlText(control);
   if (text.find(expected) == std::string::npos)
     return Fail("the log lacks \"" + expected + "\":\n" + text);
@@ -181,7 +189,8 @@ bool ExpectLog(Driver& d, const std::string& expected) {
 
 bool ExpectEnabled(Driver& d, int id, bool enabled) {
   HWND control;
-  if (!WithControl(d, id, &control)) return false;
+  if (!WithControl(d, id, &control))
+    return false;
   if ((IsWindowEnabled(control) != FALSE) != enabled) {
     return Fail("control " + std::to_string(id) + (enabled ? " is disabled" : " is enabled"));
   }
@@ -196,7 +205,8 @@ bool Shot(Driver& d, const std::string& name, DWORD settleMs) {
   std::fflush(stdout);
   std::string done = d.shotDir + "\\" + name + ".done";
   for (DWORD waited = 0; waited < kWaitLimitMs; waited += kPollMs) {
-    if (GetFileAttributesA(done.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+    if (GetFileAttributesA(done.c_str()) != INVALID_FILE_ATTRIBUTES)
+      return true;
     Sleep(kPollMs);
   }
   return Fail("screenshot " + name + " not taken");
@@ -227,7 +237,8 @@ bool Start(Driver& d, const std::string& arguments) {
 }
 
 bool ExpectExit(Driver& d, DWORD expected) {
-  if (d.process.hProcess == nullptr) return Fail("nothing started");
+  if (d.process.hProcess == nullptr)
+    return Fail("nothing started");
   for (DWORD waited = 0; !Ended(d); waited += kPollMs) {
     if (waited >= kWaitLimitMs) {
       TerminateProcess(d.process.hProcess, 1);
@@ -254,13 +265,15 @@ bool RunHelper(const std::string& line) {
   in >> program;
   std::getline(in >> std::ws, arguments);
   PROCESS_INFORMATION helper{};
-  if (!Launch(program, arguments, &helper)) return false;
+  if (!Launch(program, arguments, &helper))
+    return false;
   WaitForSingleObject(helper.hProcess, INFINITE);
   DWORD code = 1;
   GetExitCodeProcess(helper.hProcess, &code);
   CloseHandle(helper.hProcess);
   CloseHandle(helper.hThread);
-  if (code != 0) return Fail(program + " exited with " + std::to_string(code));
+  if (code != 0)
+    return Fail(program + " exited with " + std::to_string(code));
   return true;
 }
 
@@ -288,20 +301,23 @@ bool WriteBytes(const std::string& path, const std::vector<char>& bytes) {
   MakeFolders(path);
   std::ofstream out(path, std::ios::binary);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) return Fail("cannot write " + path);
+  if (!out)
+    return Fail("cannot write " + path);
   return true;
 }
 
 bool ReadBytes(const std::string& path, std::vector<char>* bytes) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
+  if (!in)
+    return false;
   bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   return true;
 }
 
 bool RemoveTree(const std::string& path) {
   DWORD attributes = GetFileAttributesA(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return true;
+  if (attributes == INVALID_FILE_ATTRIBUTES)
+    return true;
   SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
   if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
     return DeleteFileA(path.c_str()) || Fail("cannot delete " + path);
@@ -310,7 +326,8 @@ bool RemoveTree(const std::string& path) {
   if (search != INVALID_HANDLE_VALUE) {
     do {
       std::string name = found.cFileName;
-      if (name != "." && name != ".." && !RemoveTree(path + "\\" + name)) return false;
+      if (name != "." && name != ".." && !RemoveTree(path + "\\" + name))
+        return false;
     } while (FindNextFileA(search, &found));
     FindClose(search);
   }
@@ -321,7 +338,8 @@ bool RemoveTree(const std::string& path) {
 bool WaitFile(const std::string& path) {
   constexpr DWORD kFilePollMs = 2;
   for (DWORD waited = 0; waited < kWaitLimitMs; waited += kFilePollMs) {
-    if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+    if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES)
+      return true;
     Sleep(kFilePollMs);
   }
   return Fail("no file " + path);
@@ -329,7 +347,8 @@ bool WaitFile(const std::string& path) {
 
 bool ExpectBytes(const std::string& path, const std::vector<char>& expected) {
   std::vector<char> bytes;
-  if (!ReadBytes(path, &bytes)) return Fail("no file " + path);
+  if (!ReadBytes(path, &bytes))
+    return Fail("no file " + path);
   if (bytes != expected) {
     return Fail(path + " differs (" + std::to_string(bytes.size()) + " bytes, expected " +
                 std::to_string(expected.size()) + ")");
@@ -338,7 +357,8 @@ bool ExpectBytes(const std::string& path, const std::vector<char>& expected) {
 }
 
 bool ExpectMissing(const std::string& path) {
-  if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) return Fail(path + " exists");
+  if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES)
+    return Fail(path + " exists");
   return true;
 }
 
@@ -346,7 +366,8 @@ std::map<std::string, bool> Listing(const std::string& folder) {
   std::map<std::string, bool> names;  // name -> is a folder
   WIN32_FIND_DATAA found;
   HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return names;
+  if (search == INVALID_HANDLE_VALUE)
+    return names;
   do {
     std::string name = found.cFileName;
     if (name != "." && name != "..")
@@ -359,18 +380,23 @@ std::map<std::string, bool> Listing(const std::string& folder) {
 bool ExpectSameTree(const std::string& a, const std::string& b) {
   std::map<std::string, bool> left = Listing(a), right = Listing(b);
   for (const auto& [name, folder] : left) {
-    if (right.find(name) == right.end()) return Fail(b + "\\" + name + " is missing");
+    if (right.find(name) == right.end())
+      return Fail(b + "\\" + name + " is missing");
   }
   for (const auto& [name, folder] : right) {
     auto it = left.find(name);
-    if (it == left.end()) return Fail(b + "\\" + name + " is not expected");
-    if (it->second != folder) return Fail(b + "\\" + name + " is of the wrong kind");
+    if (it == left.end())
+      return Fail(b + "\\" + name + " is not expected");
+    if (it->second != folder)
+      return Fail(b + "\\" + name + " is of the wrong kind");
     if (folder) {
-      if (!ExpectSameTree(a + "\\" + name, b + "\\" + name)) return false;
+      if (!ExpectSameTree(a + "\\" + name, b + "\\" + name))
+        return false;
     } else {
       std::vector<char> expected;
       ReadBytes(a + "\\" + name, &expected);
-      if (!ExpectBytes(b + "\\" + name, expected)) return false;
+      if (!ExpectBytes(b + "\\" + name, expected))
+        return false;
     }
   }
   return true;
@@ -378,7 +404,8 @@ bool ExpectSameTree(const std::string& a, const std::string& b) {
 
 bool Corrupt(const std::string& path, const std::string& text) {
   std::vector<char> bytes;
-  if (!ReadBytes(path, &bytes)) return Fail("no file " + path);
+  if (!ReadBytes(path, &bytes))
+    return Fail("no file " + path);
   std::string all(bytes.begin(), bytes.end());
   size_t at = all.find(text);
   if (at == std::string::npos || all.find(text, at + 1) != std::string::npos) {
@@ -417,15 +444,22 @@ bool RunFileCommand(const std::string& command, const std::string& rest, bool* k
   }
   args >> path;
   std::getline(args >> std::ws, text);
-  if (command == "make-text") return WriteBytes(path, std::vector<char>(text.begin(), text.end()));
+  if (command == "make-text")
+    return WriteBytes(path, std::vector<char>(text.begin(), text.end()));
   if (command == "expect-text-file")
     return ExpectBytes(path, std::vector<char>(text.begin(), text.end()));
-  if (command == "make-dir") return MakeFolders(path + "\\"), true;
-  if (command == "remove-tree") return RemoveTree(path);
-  if (command == "wait-file") return WaitFile(path);
-  if (command == "expect-missing") return ExpectMissing(path);
-  if (command == "expect-same-tree") return ExpectSameTree(path, text);
-  if (command == "corrupt") return Corrupt(path, text);
+  if (command == "make-dir")
+    return MakeFolders(path + "\\"), true;
+  if (command == "remove-tree")
+    return RemoveTree(path);
+  if (command == "wait-file")
+    return WaitFile(path);
+  if (command == "expect-missing")
+    return ExpectMissing(path);
+  if (command == "expect-same-tree")
+    return ExpectSameTree(path, text);
+  if (command == "corrupt")
+    return Corrupt(path, text);
   *known = false;
   return false;
 }
@@ -436,10 +470,14 @@ bool RunWindowCommand(Driver& d, const std::string& command, const std::string& 
   args >> id;
   std::string text;
   std::getline(args >> std::ws, text);
-  if (command == "set-text") return SetText(d, id, text);
-  if (command == "click") return Click(d, id);
-  if (command == "expect-text") return ExpectText(d, id, text);
-  if (command == "expect-enabled") return ExpectEnabled(d, id, text == "1");
+  if (command == "set-text")
+    return SetText(d, id, text);
+  if (command == "click")
+    return Click(d, id);
+  if (command == "expect-text")
+    return ExpectText(d, id, text);
+  if (command == "expect-enabled")
+    return ExpectEnabled(d, id, text == "1");
   return Fail("unknown command " + command);
 }
 
@@ -450,24 +488,38 @@ bool Run(Driver& d, const std::string& raw) {
   in >> command;
   std::string rest;
   std::getline(in >> std::ws, rest);
-  if (command.empty() || command[0] == '#') return true;
+  if (command.empty() || command[0] == '#')
+    return true;
   std::printf("> %s\n", line.c_str());
   std::fflush(stdout);
-  if (command == "use") return d.program = rest, true;
-  if (command == "start") return Start(d, rest);
-  if (command == "wait-window") return WaitWindow(d, rest);
-  if (command == "wait-gone") return WaitGone(rest);
-  if (command == "forbid-window") return d.forbidden = rest, true;
-  if (command == "expect-log") return ExpectLog(d, rest);
-  if (command == "expect-running") return !Ended(d) || Fail("the program has ended");
-  if (command == "shot") return Shot(d, rest, 300);
-  if (command == "snap") return Shot(d, rest, 0);
-  if (command == "sleep") return Sleep(Number(rest)), true;
-  if (command == "expect-exit") return ExpectExit(d, Number(rest));
-  if (command == "run") return RunHelper(rest);
+  if (command == "use")
+    return d.program = rest, true;
+  if (command == "start")
+    return Start(d, rest);
+  if (command == "wait-window")
+    return WaitWindow(d, rest);
+  if (command == "wait-gone")
+    return WaitGone(rest);
+  if (command == "forbid-window")
+    return d.forbidden = rest, true;
+  if (command == "expect-log")
+    return ExpectLog(d, rest);
+  if (command == "expect-running")
+    return !Ended(d) || Fail("the program has ended");
+  if (command == "shot")
+    return Shot(d, rest, 300);
+  if (command == "snap")
+    return Shot(d, rest, 0);
+  if (command == "sleep")
+    return Sleep(Number(rest)), true;
+  if (command == "expect-exit")
+    return ExpectExit(d, Number(rest));
+  if (command == "run")
+    return RunHelper(rest);
   bool known = false;
   bool result = RunFileCommand(command, rest, &known);
-  if (known) return result;
+  if (known)
+    return result;
   return RunWindowCommand(d, command, rest);
 }
 
@@ -489,11 +541,14 @@ int main(int argc, char** argv) {
       d.variables[definition.substr(0, equals)] = definition.substr(equals + 1);
   }
   std::ifstream script(argv[2]);
-  if (!script) return Fail(std::string("cannot read ") + argv[2]), 2;
+  if (!script)
+    return Fail(std::string("cannot read ") + argv[2]), 2;
   for (std::string line; std::getline(script, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line.back() == '\r')
+      line.pop_back();
     if (!Run(d, line)) {
-      if (d.process.hProcess != nullptr) TerminateProcess(d.process.hProcess, 1);
+      if (d.process.hProcess != nullptr)
+        TerminateProcess(d.process.hProcess, 1);
       return 1;
     }
   }

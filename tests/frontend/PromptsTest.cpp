@@ -32,7 +32,7 @@ constexpr char kRenameCaption[] = "Rename";
 constexpr char kVolumeCaption[] = "Next volume is required";
 
 class Prompts : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     uitest::ResetFrontendState();
     char folder[MAX_PATH];
@@ -52,7 +52,8 @@ class Prompts : public ::testing::Test {
   std::string MakeFile(const std::string& name, size_t size, DWORD attributes = 0) {
     std::string path = dir_ + "\\" + name;
     std::ofstream(path, std::ios::binary) << std::string(size, 'x');
-    if (attributes != 0) SetFileAttributesA(path.c_str(), attributes);
+    if (attributes != 0)
+      SetFileAttributesA(path.c_str(), attributes);
     files_.push_back(path);
     return path;
   }
@@ -190,11 +191,13 @@ TEST_F(Prompts, RenameKeepsTheWholeNewNameAndCancelAsksAgain) {
     // Rename once more and type the long name.
     for (int round = 0; round < 2; round++) {
       HWND replace = uitest::WaitForWindow(kReplaceCaption);
-      if (replace == nullptr) return;
+      if (replace == nullptr)
+        return;
       replacePrompts++;
       uitest::Press(replace, kIdReplaceRename);
       HWND rename = uitest::WaitForWindow(kRenameCaption);
-      if (rename == nullptr) return;
+      if (rename == nullptr)
+        return;
       oldShown = uitest::ControlText(rename, kIdRenameOldName);
       if (round == 0) {
         uitest::Press(rename, IDCANCEL);
@@ -202,7 +205,8 @@ TEST_F(Prompts, RenameKeepsTheWholeNewNameAndCancelAsksAgain) {
         uitest::SetControlText(rename, kIdRenameNewName, newName);
         uitest::Press(rename, IDOK);
       }
-      while (IsWindow(rename)) Sleep(10);
+      while (IsWindow(rename))
+        Sleep(10);
     }
   });
   char name[kPathSize];
@@ -240,7 +244,8 @@ TEST_F(Prompts, ReplaceDialogTexts) {
       (44u << 25) | (3u << 21) | (4u << 16) | (13u << 11) | (14u << 5);  // 2024-03-04 13:14
   std::string slashed = path;
   for (char& c : slashed)
-    if (c == '\\') c = '/';
+    if (c == '\\')
+      c = '/';
   auto texts = ReplaceTexts(slashed, 5000000000ull, dosTime);
   EXPECT_EQ(texts[kIdReplaceName], path) << "slashes shown as backslashes";
   EXPECT_EQ(texts[kIdReplaceOldSize], "1,234,567 bytes");
@@ -290,14 +295,16 @@ TEST_F(Prompts, NextVolumeBrowseChoosesAFile) {
   std::string chosen;
   std::thread driver([&] {
     HWND dialog = uitest::WaitForWindow(kVolumeCaption);
-    if (dialog == nullptr) return;
+    if (dialog == nullptr)
+      return;
     uitest::Press(dialog, kIdNextVolumeBrowse);
     HWND open = uitest::WaitForWindow("Next volume");
     if (open != nullptr) {
       const int kFileNameEdit = 1148;
       uitest::SetControlText(open, kFileNameEdit, volume);
       uitest::Press(open, IDOK);
-      while (IsWindow(open)) Sleep(10);
+      while (IsWindow(open))
+        Sleep(10);
     }
     Sleep(100);
     chosen = uitest::ControlText(dialog, kIdNextVolumeName);
@@ -351,7 +358,8 @@ std::string SelectedFolder(HWND browser) {
     }
   }
   HTREEITEM item = tree == nullptr ? nullptr : TreeView_GetSelection(tree);
-  if (item == nullptr) return "";
+  if (item == nullptr)
+    return "";
   char text[MAX_PATH] = {};
   TVITEMA query = {};
   query.mask = TVIF_TEXT;

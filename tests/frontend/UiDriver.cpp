@@ -18,10 +18,12 @@ BOOL CALLBACK Visit(HWND window, LPARAM context) {
   auto* search = reinterpret_cast<Search*>(context);
   DWORD process = 0;
   GetWindowThreadProcessId(window, &process);
-  if (process != GetCurrentProcessId() || !IsWindowVisible(window)) return TRUE;
+  if (process != GetCurrentProcessId() || !IsWindowVisible(window))
+    return TRUE;
   char text[512] = {};
   GetWindowTextA(window, text, sizeof text);
-  if (*search->caption != text) return TRUE;
+  if (*search->caption != text)
+    return TRUE;
   search->found = window;
   return FALSE;
 }
@@ -32,7 +34,8 @@ HWND WaitForWindow(const std::string& caption, DWORD timeoutMs) {
   for (DWORD waited = 0; waited <= timeoutMs; waited += kPollMs) {
     Search search{&caption, nullptr};
     EnumWindows(Visit, reinterpret_cast<LPARAM>(&search));
-    if (search.found != nullptr) return search.found;
+    if (search.found != nullptr)
+      return search.found;
     Sleep(kPollMs);
   }
   return nullptr;
@@ -56,7 +59,8 @@ void Press(HWND window, int id) {
 Driver::Driver(std::string caption, std::function<void(HWND)> act, DWORD timeoutMs)
     : thread_([this, caption, act, timeoutMs] {
         HWND window = WaitForWindow(caption, timeoutMs);
-        if (window == nullptr) return;
+        if (window == nullptr)
+          return;
         found_ = true;
         act(window);
       }) {}
@@ -64,7 +68,8 @@ Driver::Driver(std::string caption, std::function<void(HWND)> act, DWORD timeout
 Driver::~Driver() { Join(); }
 
 void Driver::Join() {
-  if (thread_.joinable()) thread_.join();
+  if (thread_.joinable())
+    thread_.join();
 }
 
 // Each answered window is waited for to go away, so the next appearance is
@@ -73,7 +78,8 @@ Answerer::Answerer(std::string caption, std::vector<int> presses, DWORD timeoutM
     : thread_([this, caption, presses, timeoutMs] {
         for (int id : presses) {
           HWND window = WaitForWindow(caption, timeoutMs);
-          if (window == nullptr) return;
+          if (window == nullptr)
+            return;
           Press(window, id);
           answered_++;
           for (DWORD waited = 0; IsWindow(window) && waited < timeoutMs; waited += kPollMs)
@@ -84,7 +90,8 @@ Answerer::Answerer(std::string caption, std::vector<int> presses, DWORD timeoutM
 Answerer::~Answerer() { Join(); }
 
 void Answerer::Join() {
-  if (thread_.joinable()) thread_.join();
+  if (thread_.joinable())
+    thread_.join();
 }
 
 }  // namespace uitest

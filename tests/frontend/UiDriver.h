@@ -28,7 +28,7 @@ void Press(HWND window, int id);
 // Runs act on its own thread once a window with the caption shows up; the
 // destructor waits for the thread. found() tells whether it showed up.
 class Driver {
- public:
+public:
   Driver(std::string caption, std::function<void(HWND)> act, DWORD timeoutMs = kWindowWaitMs);
   ~Driver();
   Driver(const Driver&) = delete;
@@ -38,7 +38,7 @@ class Driver {
     return found_;
   }
 
- private:
+private:
   void Join();
   std::atomic<bool> found_{false};
   std::thread thread_;
@@ -47,7 +47,7 @@ class Driver {
 // Presses each id in turn on successive appearances of the caption's
 // window; returns how many appearances were answered.
 class Answerer {
- public:
+public:
   Answerer(std::string caption, std::vector<int> presses, DWORD timeoutMs = 3000);
   ~Answerer();
   int answered() {
@@ -55,7 +55,7 @@ class Answerer {
     return answered_;
   }
 
- private:
+private:
   void Join();
   std::atomic<int> answered_{0};
   std::thread thread_;

@@ -19,7 +19,8 @@ TEST(CodePages, TheDefaultLocaleIsSingleByte) {
   uint8_t table[kLeadByteTableSize];
   memset(table, 0x77, sizeof table);
   FillLeadByteTable(table);
-  for (int i = 0; i < kLeadByteTableSize; i++) EXPECT_EQ(table[i], 0) << i;
+  for (int i = 0; i < kLeadByteTableSize; i++)
+    EXPECT_EQ(table[i], 0) << i;
 }
 
 TEST(CodePages, OemAndAnsi) {

@@ -11,16 +11,15 @@
 
 namespace {
 
-uint32_t Crc(const void* data, uint32_t length) {
-  return ~UpdateCrc32(kCrcInitial, data, length);
-}
+uint32_t Crc(const void* data, uint32_t length) { return ~UpdateCrc32(kCrcInitial, data, length); }
 
 // The definition itself: a bit at a time, no table.
 uint32_t BitwiseCrc(const uint8_t* data, size_t length) {
   uint32_t crc = kCrcInitial;
   for (size_t i = 0; i < length; i++) {
     crc ^= data[i];
-    for (int bit = 0; bit < 8; bit++) crc = (crc & 1) ? (crc >> 1) ^ kCrcPolynomial : crc >> 1;
+    for (int bit = 0; bit < 8; bit++)
+      crc = (crc & 1) ? (crc >> 1) ^ kCrcPolynomial : crc >> 1;
   }
   return ~crc;
 }
@@ -59,7 +58,8 @@ TEST(Crc32, ZeroLengthLeavesRegisterUnchanged) {
 TEST(Crc32, EqualsBitwiseAtEveryAlignmentAndLength) {
   std::vector<uint8_t> buffer(600 + 16);
   std::mt19937 random(7);
-  for (uint8_t& b : buffer) b = static_cast<uint8_t>(random());
+  for (uint8_t& b : buffer)
+    b = static_cast<uint8_t>(random());
   for (size_t offset = 0; offset < 16; offset++) {
     for (size_t length = 0; length <= 600; length++) {
       const uint8_t* data = buffer.data() + offset;
@@ -75,10 +75,12 @@ TEST(Crc32, EqualsBitwiseAtEveryAlignmentAndLength) {
 // The folding path itself, where the processor has it (the other tests then
 // run through it for every length of 64 bytes or more).
 TEST(Crc32, CarrylessFoldingEqualsTheTableLoop) {
-  if (!CpuHasCarrylessMultiply()) GTEST_SKIP() << "no carry-less multiplication here";
+  if (!CpuHasCarrylessMultiply())
+    GTEST_SKIP() << "no carry-less multiplication here";
   std::vector<uint8_t> data(4096 + 7);
   std::mt19937 random(3);
-  for (uint8_t& b : data) b = static_cast<uint8_t>(random());
+  for (uint8_t& b : data)
+    b = static_cast<uint8_t>(random());
   for (size_t length = 64; length <= 4096; length += 16) {
     for (uint32_t crc : {kCrcInitial, 0u, 0x12345678u}) {
       ASSERT_EQ(FoldCrc32Carryless(crc, data.data() + 7, length),
@@ -99,7 +101,8 @@ TEST(Crc32, AllZeroAndAllOneBytes) {
 TEST(Crc32, RegisterCarriesAcrossPieces) {
   std::vector<uint8_t> data(5000);
   std::mt19937 random(11);
-  for (uint8_t& b : data) b = static_cast<uint8_t>(random());
+  for (uint8_t& b : data)
+    b = static_cast<uint8_t>(random());
   const uint32_t whole = Crc(data.data(), static_cast<uint32_t>(data.size()));
   for (size_t piece : {1u, 3u, 7u, 8u, 9u, 64u, 1000u, 4999u}) {
     uint32_t crc = kCrcInitial;

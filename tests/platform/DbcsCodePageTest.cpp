@@ -17,7 +17,7 @@ namespace {
 const char kTable[] = "\x95\x5C";
 
 class DbcsCodePage : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     ASSERT_EQ(GetACP(), 932u) << "run with LANG=ja_JP.UTF-8";
     FillLeadByteTable(gLeadByteTable);

@@ -25,7 +25,7 @@
 namespace {
 
 class DiskFileTest : public Win32TestFolder {
- protected:
+protected:
   void SetUp() override {
     Win32TestFolder::SetUp();
     ResetScriptedUi();
@@ -63,7 +63,8 @@ TEST_F(DiskFileTest, CreateWriteReadBack) {
 
 TEST_F(DiskFileTest, WideNamesAndTheirAnsiForm) {
   const std::u16string wide = u"\u0416\u0438\u0437\u043D\u044C.txt";  // not in the ANSI code page
-  const std::filesystem::path path = root_ / std::filesystem::path(std::wstring(wide.begin(), wide.end()));
+  const std::filesystem::path path =
+      root_ / std::filesystem::path(std::wstring(wide.begin(), wide.end()));
   DiskFile file;
   ASSERT_TRUE(file.Create(nullptr, reinterpret_cast<const WideChar*>(path.wstring().c_str())));
   file.Write("x", 1);
@@ -74,7 +75,9 @@ TEST_F(DiskFileTest, WideNamesAndTheirAnsiForm) {
   // The non-NT path takes the narrow name.
   gPlatformVersion = {true, VER_PLATFORM_WIN32_WINDOWS, 4};
   DiskFile narrow;
-  EXPECT_FALSE(narrow.Open(Path("none.txt").c_str(), reinterpret_cast<const WideChar*>(path.wstring().c_str()), false, false));
+  EXPECT_FALSE(narrow.Open(Path("none.txt").c_str(),
+                           reinterpret_cast<const WideChar*>(path.wstring().c_str()), false,
+                           false));
   gPlatformVersion = {};
 }
 
@@ -153,7 +156,8 @@ TEST_F(DiskFileTest, DestroyingAnOpenNewFileDeletesIt) {
   }
   EXPECT_FALSE(Exists(created));
   EXPECT_EQ(ReadAll(opened), "keep");
-  for (DiskFile* slot : gOpenFiles) EXPECT_EQ(slot, nullptr);
+  for (DiskFile* slot : gOpenFiles)
+    EXPECT_EQ(slot, nullptr);
 }
 
 TEST_F(DiskFileTest, TimesAreSetAndImpossibleOnesLeftAlone) {
@@ -188,11 +192,13 @@ TEST_F(DiskFileTest, TableHoldsTwoHundredFiftySixFiles) {
     files.push_back(std::make_unique<DiskFile>());
     ASSERT_TRUE(files.back()->Create(Path("f" + std::to_string(i)).c_str(), nullptr));
   }
-  for (int i = 0; i < kOpenFileSlots; i++) EXPECT_EQ(gOpenFiles[i], files[i].get());
+  for (int i = 0; i < kOpenFileSlots; i++)
+    EXPECT_EQ(gOpenFiles[i], files[i].get());
   files.back()->Write("works", 5);
   EXPECT_EQ(files.back()->Tell(), 5u);
   CloseAllFiles();
-  for (int i = 0; i < kOpenFileSlots; i++) EXPECT_FALSE(Exists(Path("f" + std::to_string(i))));
+  for (int i = 0; i < kOpenFileSlots; i++)
+    EXPECT_FALSE(Exists(Path("f" + std::to_string(i))));
   EXPECT_TRUE(Exists(Path("f256"))) << "the 257th file is not in the table";
   EXPECT_TRUE(files.back()->Close());
 }
@@ -240,9 +246,24 @@ TEST_F(DiskFileTest, FailedReadSeekTellAndCloseAreFatal) {
         file.Seek(-5, kSeekStart);
       },
       fatal, "");
-  EXPECT_EXIT({ DiskFile file; file.Tell(); }, fatal, "");
-  EXPECT_EXIT({ DiskFile file; file.Length(); }, fatal, "");
-  EXPECT_EXIT({ DiskFile file; FilePositionGuard guard(&file); }, fatal, "");
+  EXPECT_EXIT(
+      {
+        DiskFile file;
+        file.Tell();
+      },
+      fatal, "");
+  EXPECT_EXIT(
+      {
+        DiskFile file;
+        file.Length();
+      },
+      fatal, "");
+  EXPECT_EXIT(
+      {
+        DiskFile file;
+        FilePositionGuard guard(&file);
+      },
+      fatal, "");
   EXPECT_EXIT(
       {
         static DiskFile file;
@@ -337,7 +358,8 @@ int TakePartOfEachWrite(void* handle, const void* data, uint32_t count, uint32_t
 
 TEST_F(DiskFileTest, ShortWritesGoOnAndRetryTakesBackAPartialWrite) {
   std::string data(10000, '\0');
-  for (size_t i = 0; i < data.size(); i++) data[i] = static_cast<char>(i * 7 + i / 251);
+  for (size_t i = 0; i < data.size(); i++)
+    data[i] = static_cast<char>(i * 7 + i / 251);
   const std::string name = Path("short.bin");
   DiskFile file;
   ASSERT_TRUE(file.Create(name.c_str(), nullptr));

@@ -17,7 +17,7 @@
 namespace {
 
 class ErrorStateTest : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     ResetScriptedUi();
     gErrorState = ErrorState{};
@@ -38,11 +38,10 @@ TEST_F(ErrorStateTest, PriorityOfExitCodes) {
   struct Case {
     int recorded, given, expected;
   } cases[] = {
-      {0, 1, 1},     {0, 255, 255}, {0, 2, 2},   {0, 3, 3},     {0, 9, 9},
-      {1, 255, 1},   {255, 1, 255}, {1, 2, 2},   {255, 2, 255}, {2, 1, 2},
-      {3, 1, 3},     {3, 2, 3},     {3, 255, 3}, {9, 3, 3},     {3, 9, 9},
-      {8, 5, 5},     {5, 6, 6},     {2, 3, 3},   {255, 8, 8},   {1, 1, 1},
-      {2, 2, 2},     {6, 6, 6},
+      {0, 1, 1},     {0, 255, 255}, {0, 2, 2},     {0, 3, 3}, {0, 9, 9}, {1, 255, 1},
+      {255, 1, 255}, {1, 2, 2},     {255, 2, 255}, {2, 1, 2}, {3, 1, 3}, {3, 2, 3},
+      {3, 255, 3},   {9, 3, 3},     {3, 9, 9},     {8, 5, 5}, {5, 6, 6}, {2, 3, 3},
+      {255, 8, 8},   {1, 1, 1},     {2, 2, 2},     {6, 6, 6},
   };
   for (const Case& c : cases) {
     gErrorState.exitCode = c.recorded;
@@ -66,8 +65,10 @@ TEST_F(ErrorStateTest, NonFatalReportersLogAndRecordNothing) {
   gErrorState.ReportReadError(nullptr, "e.txt");
   gErrorState.ReportWriteError("arc", "f.txt");
   const std::vector<std::string> expected = {
-      "Cannot open a.txt",   "Cannot open b.txt",
-      "Cannot create c.txt", "Cannot create d.txt",
+      "Cannot open a.txt",
+      "Cannot open b.txt",
+      "Cannot create c.txt",
+      "Cannot create d.txt",
       "Read error in the file e.txt",
       "Write error in the file f.txt. Probably the disk is full",
   };
@@ -87,7 +88,8 @@ TEST_F(ErrorStateTest, ReportersDropLinesWhileCancelPending) {
 // Prints the child's logged lines, its close-state calls and recorded code
 // on stderr just before it ends, for the parent to match.
 void PrintRecord(uint32_t) {
-  for (const std::string& line : Ui().errorLines) fprintf(stderr, "[%s]", line.c_str());
+  for (const std::string& line : Ui().errorLines)
+    fprintf(stderr, "[%s]", line.c_str());
   fprintf(stderr, " close=%d recorded=%d\n", Ui().closeStateCalls, gErrorState.exitCode);
 }
 #define RECORD(regex) regex
@@ -109,12 +111,12 @@ TEST_F(ErrorStateTest, FatalPathsEndWithTheirCode) {
               ::testing::ExitedWithCode(255), RECORD("recorded=1"));
   EXPECT_EXIT((StartChild(), gErrorState.SetExitCode(3), gErrorState.TerminateProgram(2)),
               ::testing::ExitedWithCode(2), RECORD("close=1 recorded=3"));
-  EXPECT_EXIT((StartChild(), gErrorState.FailReadError("in.bin")),
-              ::testing::ExitedWithCode(2),
+  EXPECT_EXIT((StartChild(), gErrorState.FailReadError("in.bin")), ::testing::ExitedWithCode(2),
               RECORD("\\[Read error in the file in.bin\\] close=1 recorded=2"));
-  EXPECT_EXIT((StartChild(), gErrorState.FailWriteError(nullptr, "out.bin")),
-              ::testing::ExitedWithCode(5),
-              RECORD("\\[Write error in the file out.bin. Probably the disk is full\\] close=1 recorded=5"));
+  EXPECT_EXIT(
+      (StartChild(), gErrorState.FailWriteError(nullptr, "out.bin")), ::testing::ExitedWithCode(5),
+      RECORD(
+          "\\[Write error in the file out.bin. Probably the disk is full\\] close=1 recorded=5"));
   EXPECT_EXIT((StartChild(), gErrorState.FailCloseError("x")), ::testing::ExitedWithCode(2),
               RECORD("\\[File close error\\] close=1 recorded=2"));
   EXPECT_EXIT((StartChild(), gErrorState.FailSeekError("x")), ::testing::ExitedWithCode(2),

@@ -23,7 +23,7 @@ TEST_F(FileSystemTest, CreateAllDirectoriesSplitsAtBothSeparators) {
   struct Case {
     std::string path;
     bool skipLast;
-    std::vector<std::string> made;     // below the test folder
+    std::vector<std::string> made;  // below the test folder
     std::vector<std::string> notMade;
   } cases[] = {
       {"a\\b\\c", false, {"a", "a\\b", "a\\b\\c"}, {}},
@@ -37,8 +37,10 @@ TEST_F(FileSystemTest, CreateAllDirectoriesSplitsAtBothSeparators) {
   };
   for (const Case& c : cases) {
     EXPECT_TRUE(CreateAllDirectories(c.path.c_str(), nullptr, c.skipLast)) << c.path;
-    for (const std::string& folder : c.made) EXPECT_TRUE(IsFolder(Path(folder))) << folder;
-    for (const std::string& name : c.notMade) EXPECT_FALSE(Exists(Path(name))) << name;
+    for (const std::string& folder : c.made)
+      EXPECT_TRUE(IsFolder(Path(folder))) << folder;
+    for (const std::string& name : c.notMade)
+      EXPECT_FALSE(Exists(Path(name))) << name;
   }
 }
 
@@ -111,8 +113,9 @@ TEST_F(FileSystemTest, DirectoryTimes) {
   ASSERT_TRUE(GetFileAttributesExA("timed", GetFileExInfoStandard, &data));
   uint64_t expected = 0;
   ASSERT_TRUE(modified.ToFileTime(&expected));
-  EXPECT_EQ((uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) | data.ftLastWriteTime.dwLowDateTime,
-            expected);
+  EXPECT_EQ(
+      (uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) | data.ftLastWriteTime.dwLowDateTime,
+      expected);
 
   SetDirectoryTimes("no-such-folder", &modified, nullptr, nullptr);  // nothing to open: no harm
 
@@ -164,10 +167,10 @@ TEST_F(FileSystemTest, ScanYieldsOnlyMatchingLongNames) {
   WriteAll(Path("dir\\page.html"), "22");
   WriteAll(Path("dir\\notes.txt"), "333");
   EXPECT_EQ(Scan("dir\\*.htm"), (std::set<std::string>{"dir\\page.htm"}));
-  EXPECT_EQ(Scan("dir\\*"),
-            (std::set<std::string>{"dir\\page.htm", "dir\\page.html", "dir\\notes.txt", "dir\\sub/"}));
-  EXPECT_EQ(Scan("dir\\*.*"),
-            (std::set<std::string>{"dir\\page.htm", "dir\\page.html", "dir\\notes.txt", "dir\\sub/"}));
+  EXPECT_EQ(Scan("dir\\*"), (std::set<std::string>{"dir\\page.htm", "dir\\page.html",
+                                                   "dir\\notes.txt", "dir\\sub/"}));
+  EXPECT_EQ(Scan("dir\\*.*"), (std::set<std::string>{"dir\\page.htm", "dir\\page.html",
+                                                     "dir\\notes.txt", "dir\\sub/"}));
   EXPECT_EQ(Scan("dir\\nothing*"), std::set<std::string>{});
   EXPECT_EQ(Scan(""), std::set<std::string>{});
   EXPECT_EQ(Scan("missing\\*"), std::set<std::string>{});
@@ -194,7 +197,8 @@ TEST_F(FileSystemTest, ScanYieldsOnlyMatchingLongNames) {
 TEST_F(FileSystemTest, ScanNamesUseNoBestFit) {
   CreateDirectoryA("fw", nullptr);
   const std::filesystem::path odd = root_ / L"fw" / L"\uFF0E\uFF0E\uFF3Cx";
-  HANDLE file = CreateFileW(odd.wstring().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  HANDLE file =
+      CreateFileW(odd.wstring().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
   CloseHandle(file);
   const std::set<std::string> names = Scan("fw\\*");

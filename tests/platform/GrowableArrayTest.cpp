@@ -37,7 +37,8 @@ TEST(GrowableArray, CapacityRule) {
 
 TEST(GrowableArray, ResizeNeverShrinksAndKeepsElements) {
   ByteBuffer buffer(40);
-  for (int i = 0; i < 40; i++) buffer.data[i] = static_cast<uint8_t>(i);
+  for (int i = 0; i < 40; i++)
+    buffer.data[i] = static_cast<uint8_t>(i);
   buffer.Resize(10);
   const uint8_t* storage = buffer.data;
   buffer.Resize(5);
@@ -47,7 +48,8 @@ TEST(GrowableArray, ResizeNeverShrinksAndKeepsElements) {
   buffer.Resize(10);
   buffer.Resize(41);
   EXPECT_EQ(buffer.capacity, 82);
-  for (int i = 0; i < 5; i++) EXPECT_EQ(buffer.data[i], i);
+  for (int i = 0; i < 5; i++)
+    EXPECT_EQ(buffer.data[i], i);
   buffer.Append(0xAB);
   EXPECT_EQ(buffer.count, 42);
   EXPECT_EQ(buffer.data[41], 0xAB);
@@ -91,13 +93,32 @@ void LimitHeap() {
 TEST(GrowableArray, UnrepresentableSizesEndAsOutOfMemory) {
   const auto outOfMemory = ::testing::ExitedWithCode(kExitNoMemory);
   // A size of 2^31 or more read as a signed count.
-  EXPECT_EXIT({ ByteBuffer b; b.Grow(-1); }, outOfMemory, "");
+  EXPECT_EXIT(
+      {
+        ByteBuffer b;
+        b.Grow(-1);
+      },
+      outOfMemory, "");
   EXPECT_EXIT({ ByteBuffer b(INT32_MIN); }, outOfMemory, "");
-  EXPECT_EXIT({ ByteBuffer b; b.Resize(-5); }, outOfMemory, "");
+  EXPECT_EXIT(
+      {
+        ByteBuffer b;
+        b.Resize(-5);
+      },
+      outOfMemory, "");
   // A count beyond 2^31 - 1, and a byte size beyond size_t.
-  EXPECT_EXIT({ int32_t c = 0; GrowArrayStorage(nullptr, &c, int64_t{INT32_MAX} + 1, 1); },
-              outOfMemory, "");
-  EXPECT_EXIT({ int32_t c = 0; GrowArrayStorage(nullptr, &c, 3, SIZE_MAX / 2); }, outOfMemory, "");
+  EXPECT_EXIT(
+      {
+        int32_t c = 0;
+        GrowArrayStorage(nullptr, &c, int64_t{INT32_MAX} + 1, 1);
+      },
+      outOfMemory, "");
+  EXPECT_EXIT(
+      {
+        int32_t c = 0;
+        GrowArrayStorage(nullptr, &c, 3, SIZE_MAX / 2);
+      },
+      outOfMemory, "");
 #ifndef _WIN32
   // An allocation the heap refuses; the line is logged first.
   EXPECT_EXIT((LimitHeap(), ByteBuffer(2 << 20)), outOfMemory, "");

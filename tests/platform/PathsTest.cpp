@@ -16,16 +16,18 @@ std::string Narrow(const std::u16string& text) { return std::string(text.begin()
 // Lead bytes 0x81..0x9F and 0xE0..0xFC, as in the Japanese code page; the
 // table is restored after each test.
 class DbcsScope {
- public:
+public:
   DbcsScope() {
     memcpy(saved_, gLeadByteTable, sizeof saved_);
-    for (int b = 0x81; b <= 0x9F; b++) gLeadByteTable[b] = 1;
-    for (int b = 0xE0; b <= 0xFC; b++) gLeadByteTable[b] = 1;
+    for (int b = 0x81; b <= 0x9F; b++)
+      gLeadByteTable[b] = 1;
+    for (int b = 0xE0; b <= 0xFC; b++)
+      gLeadByteTable[b] = 1;
     gLeadByteTable[kMultiByteFlag] = 1;
   }
   ~DbcsScope() { memcpy(gLeadByteTable, saved_, sizeof saved_); }
 
- private:
+private:
   uint8_t saved_[kLeadByteTableSize];
 };
 
@@ -168,8 +170,13 @@ TEST(Paths, RootsSlashesWildcardsAndVersions) {
     const char* path;
     const char* root;
   } roots[] = {
-      {"d:\\temp", "d:\\"}, {"C:", "C:\\"},  {"\\\\srv\\share\\dir", "\\\\srv\\share\\"},
-      {"\\\\srv\\share", "\\\\srv\\share"}, {"\\\\srv", ""}, {"dir\\x", ""}, {"1:\\x", ""},
+      {"d:\\temp", "d:\\"},
+      {"C:", "C:\\"},
+      {"\\\\srv\\share\\dir", "\\\\srv\\share\\"},
+      {"\\\\srv\\share", "\\\\srv\\share"},
+      {"\\\\srv", ""},
+      {"dir\\x", ""},
+      {"1:\\x", ""},
   };
   for (const RootCase& c : roots) {
     char root[64] = "junk";
@@ -191,8 +198,13 @@ TEST(Paths, RootsSlashesWildcardsAndVersions) {
   struct VolumeCase {
     const char* name;
     int offset;  // of the digit found
-  } volumes[] = {{"arc.part07.yul", 9}, {"vol3of5.yul", 6}, {"a.vol3of5", 5},
-                 {"arc.y01", 6},        {"12", 1},          {"", 0},      {"name", 0}};
+  } volumes[] = {{"arc.part07.yul", 9},
+                 {"vol3of5.yul", 6},
+                 {"a.vol3of5", 5},
+                 {"arc.y01", 6},
+                 {"12", 1},
+                 {"", 0},
+                 {"name", 0}};
   for (const VolumeCase& c : volumes) {
     EXPECT_EQ(FindVolumeNumber(c.name) - c.name, c.offset) << c.name;
   }
@@ -206,7 +218,8 @@ TEST(Paths, RootsSlashesWildcardsAndVersions) {
   EXPECT_EQ(SplitVersionSuffix(plain, nullptr, true), 0u);
   char narrow[] = "f;x";
   WideChar wide[] = u"f;12";
-  EXPECT_EQ(SplitVersionSuffix(narrow, wide, true), 12u) << "the wide number when the narrow gives 0";
+  EXPECT_EQ(SplitVersionSuffix(narrow, wide, true), 12u)
+      << "the wide number when the narrow gives 0";
   EXPECT_STREQ(narrow, "f");
   EXPECT_EQ(std::u16string(wide), u"f");
 }
@@ -214,8 +227,14 @@ TEST(Paths, RootsSlashesWildcardsAndVersions) {
 // 0x95 0x5C is one double-byte character whose trail byte is a backslash.
 TEST(Paths, DoubleByteTrailBytesAreNotSeparators) {
   DbcsScope dbcs;
-  EXPECT_STREQ(FindNamePart("dir\\\x95\x5C" "name"), "\x95\x5C" "name");
-  EXPECT_EQ(FindExtension("\x95\x2E" "x"), nullptr) << "a trail byte is no dot";
+  EXPECT_STREQ(FindNamePart("dir\\\x95\x5C"
+                            "name"),
+               "\x95\x5C"
+               "name");
+  EXPECT_EQ(FindExtension("\x95\x2E"
+                          "x"),
+            nullptr)
+      << "a trail byte is no dot";
   char folder[] = "a\\\x95\x5C";
   TruncateToFolder(folder);
   EXPECT_STREQ(folder, "a");

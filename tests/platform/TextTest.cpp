@@ -41,12 +41,16 @@ TEST(Utf8ToWide, DecodesAndStopsAtTheFirstProblem) {
       {"overlong kept", std::string("\xC1\x81", 2), 16, u"A"},
       {"encoded surrogate kept", "\xED\xA0\x80", 16, u"\xD800"},
   };
-  for (const Case& c : cases) EXPECT_EQ(Decode(c.utf8, c.size), c.expected) << c.name;
+  for (const Case& c : cases)
+    EXPECT_EQ(Decode(c.utf8, c.size), c.expected) << c.name;
 }
 
 TEST(Utf8ToWide, OverlongNulEndsTheString) {
   std::vector<WideChar> out(8, 0x7777);
-  Utf8ToWide("A\xC0\x80" "B", out.data(), 8);
+  Utf8ToWide(
+      "A\xC0\x80"
+      "B",
+      out.data(), 8);
   EXPECT_EQ(out[0], u'A');
   EXPECT_EQ(out[1], 0);  // C0 80 decodes to the character 0
 }
@@ -59,7 +63,11 @@ TEST(WideToUtf8, EncodesAndRoundTrips) {
   } cases[] = {
       {u"A\u00E9\u20AC", 16, "A\xC3\xA9\xE2\x82\xAC"},
       {u"\xD83D\xDE00", 16, "\xF0\x9F\x98\x80"},
-      {u"a\xD800" u"b", 16, "a\xEF\xBF\xBD" "b"},  // unpaired surrogate
+      {u"a\xD800"
+       u"b",
+       16,
+       "a\xEF\xBF\xBD"
+       "b"},  // unpaired surrogate
       {u"a\xDC00", 16, "a\xEF\xBF\xBD"},
       {u"ab\u20AC", 5, "ab"},  // the euro's three bytes do not fit in 2
       {u"ab\u20AC", 6, "ab\xE2\x82\xAC"},
@@ -104,15 +112,19 @@ TEST(BytePairs, ConvertLittleEndianAndStopAtZero) {
 struct DbcsTable {
   uint8_t table[kLeadByteTableSize] = {};
   DbcsTable() {
-    for (int b = 0x81; b <= 0x9F; b++) table[b] = 1;
-    for (int b = 0xE0; b <= 0xFC; b++) table[b] = 1;
+    for (int b = 0x81; b <= 0x9F; b++)
+      table[b] = 1;
+    for (int b = 0xE0; b <= 0xFC; b++)
+      table[b] = 1;
     table[kMultiByteFlag] = 1;
   }
 };
 
 TEST(DoubleByte, StepsOverLeadAndTrailTogether) {
   DbcsTable dbcs;
-  const char* text = "a\x95\x5C" "b\\\x81";
+  const char* text =
+      "a\x95\x5C"
+      "b\\\x81";
   EXPECT_EQ(NextCharDbcs(dbcs.table, text), text + 1);
   EXPECT_EQ(NextCharDbcs(dbcs.table, text + 1), text + 3);
   EXPECT_EQ(NextCharDbcs(dbcs.table, text + 6), text + 7) << "a lead byte before the terminator";
@@ -122,7 +134,8 @@ TEST(DoubleByte, StepsOverLeadAndTrailTogether) {
   EXPECT_EQ(FindCharDbcs(dbcs.table, "\x95\x5C", '\\'), nullptr);
   EXPECT_EQ(FindLastCharDbcs(dbcs.table, "x", '\\'), nullptr);
   const char* lone = "ab\x95";
-  EXPECT_EQ(FindCharDbcs(dbcs.table, lone, 0x95), lone + 2) << "a lead byte before the terminator is a character";
+  EXPECT_EQ(FindCharDbcs(dbcs.table, lone, 0x95), lone + 2)
+      << "a lead byte before the terminator is a character";
 
   // Without the multi-byte flag every byte is one character.
   dbcs.table[kMultiByteFlag] = 0;
@@ -179,8 +192,8 @@ TEST(Characters, PlainAsciiAndDecimals) {
   struct Case {
     const char* text;
     uint32_t value;
-  } cases[] = {{"12ab", 12},    {"-5", 0},      {"", 0},           {" 7", 0},
-               {"4294967295", 4294967295u}, {"4294967296", 0}, {"007", 7}};
+  } cases[] = {{"12ab", 12},      {"-5", 0}, {"", 0}, {" 7", 0}, {"4294967295", 4294967295u},
+               {"4294967296", 0}, {"007", 7}};
   for (const Case& c : cases) {
     EXPECT_EQ(ParseDecimal(c.text), c.value) << c.text;
     std::u16string wide(c.text, c.text + strlen(c.text));
@@ -204,8 +217,10 @@ std::string Format(size_t size, const char* format, ...) {
   va_start(args, format);
   const int length = FormatStringV(out.data(), size, format, args);
   va_end(args);
-  for (size_t i = size; i < out.size(); i++) EXPECT_EQ(out[i], '#') << "wrote beyond " << size;
-  if (size == 0) return "";
+  for (size_t i = size; i < out.size(); i++)
+    EXPECT_EQ(out[i], '#') << "wrote beyond " << size;
+  if (size == 0)
+    return "";
   EXPECT_EQ(static_cast<size_t>(length), strlen(out.data()));
   return out.data();
 }

@@ -14,12 +14,13 @@
 #include <string>
 
 class Win32TestFolder : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     char temp[MAX_PATH];
     GetTempPathA(sizeof temp, temp);
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    root_ = std::filesystem::path(temp) / ("yul-" + std::string(info->test_suite_name()) + "-" + info->name());
+    root_ = std::filesystem::path(temp) /
+            ("yul-" + std::string(info->test_suite_name()) + "-" + info->name());
     std::error_code ignored;
     std::filesystem::remove_all(root_, ignored);
     std::filesystem::create_directories(root_);

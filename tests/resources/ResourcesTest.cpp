@@ -37,8 +37,10 @@ std::string TableText(int id) {
 TEST(StringTable, EveryIdOfTheTableHasItsTextAndNoOtherHasOne) {
   std::set<int> withText;
   for (int id = 100; id <= 133; id++)
-    if (id != 122) withText.insert(id);
-  for (int id = 150; id <= 155; id++) withText.insert(id);
+    if (id != 122)
+      withText.insert(id);
+  for (int id = 150; id <= 155; id++)
+    withText.insert(id);
 
   std::set<int> listed;
   for (const Message& message : kMessages) {
@@ -48,9 +50,8 @@ TEST(StringTable, EveryIdOfTheTableHasItsTextAndNoOtherHasOne) {
   EXPECT_EQ(listed, withText);
 
   for (int id : {99, 122, 134, 149, 156, int(kTextSeekError), int(kTextNothingExtracted),
-                 int(kTextSecurityNotApplied), int(kTextOutputIsDevice),
-                 int(kTextInvalidFileName), int(kTextServiceHeaderCrc),
-                 int(kTextServiceMethod), int(kTextServiceDataCrc)})
+                 int(kTextSecurityNotApplied), int(kTextOutputIsDevice), int(kTextInvalidFileName),
+                 int(kTextServiceHeaderCrc), int(kTextServiceMethod), int(kTextServiceDataCrc)})
     EXPECT_EQ(TableText(id), "") << "id " << id;
 }
 
@@ -66,7 +67,8 @@ TEST(StringTable, QuotesLineFeedsAndMarkupComeOutAsWritten) {
        "Please download a fresh copy and retry the installation"},
       {kTextStart4, "manually.</lI><br><br>"},
   };
-  for (const auto& [id, text] : cases) EXPECT_EQ(TableText(id), text) << "id " << id;
+  for (const auto& [id, text] : cases)
+    EXPECT_EQ(TableText(id), text) << "id " << id;
 }
 
 struct ControlSpec {
@@ -88,7 +90,11 @@ const char kNextVolumeHint[] =
     "break extraction";
 
 const TemplateSpec kTemplates[] = {
-    {kStartDialog, "Morvex self-extracting archive", 347, 224, true,
+    {kStartDialog,
+     "Morvex self-extracting archive",
+     347,
+     224,
+     true,
      {{kIdStartBitmap, "Static", ""},
       {-1, "Static", "&Destination folder"},
       {kIdStartDestination, "ComboBox", ""},
@@ -99,19 +105,31 @@ const TemplateSpec kTemplates[] = {
       {-1, "Static", ""},
       {IDOK, "Button", "Install"},
       {IDCANCEL, "Button", "Cancel"}}},
-    {kLicenseDialog, "License", 347, 224, true,
+    {kLicenseDialog,
+     "License",
+     347,
+     224,
+     true,
      {{kIdLicenseBitmap, "Static", ""},
       {kIdLicenseText, "Edit", ""},
       {-1, "Static", ""},
       {IDOK, "Button", "Accept"},
       {IDCANCEL, "Button", "Decline"}}},
-    {kPasswordDialog, "Enter password", 183, 67, false,
+    {kPasswordDialog,
+     "Enter password",
+     183,
+     67,
+     false,
      {{-1, "Static", "&Enter password for the encrypted file:"},
       {kIdPasswordEdit, "Edit", ""},
       {IDOK, "Button", "OK"},
       {IDCANCEL, "Button", "Cancel"},
       {kIdPasswordName, "Static", ""}}},
-    {kNextVolumeDialog, "Next volume is required", 194, 139, false,
+    {kNextVolumeDialog,
+     "Next volume is required",
+     194,
+     139,
+     false,
      {{-1, "Button", ""},
       {-1, "Static", "You need to have the following volume to continue extraction:"},
       {kIdNextVolumeName, "Edit", ""},
@@ -119,7 +137,11 @@ const TemplateSpec kTemplates[] = {
       {-1, "Static", kNextVolumeHint},
       {IDOK, "Button", "OK"},
       {IDCANCEL, "Button", "Cancel"}}},
-    {kReplaceFileDialog, "Confirm file replace", 168, 145, false,
+    {kReplaceFileDialog,
+     "Confirm file replace",
+     168,
+     145,
+     false,
      {{-1, "Static", "The following file already exists"},
       {kIdReplaceName, "Static", ""},
       {-1, "Static", "Would you like to replace the existing file"},
@@ -137,7 +159,11 @@ const TemplateSpec kTemplates[] = {
       {kIdReplaceNo, "Button", "&No"},
       {kIdReplaceNoToAll, "Button", "No to A&ll"},
       {kIdReplaceCancel, "Button", "&Cancel"}}},
-    {kRenameDialog, "Rename", 158, 93, false,
+    {kRenameDialog,
+     "Rename",
+     158,
+     93,
+     false,
      {{kIdRenameNewName, "Edit", ""},
       {IDOK, "Button", "OK"},
       {IDCANCEL, "Button", "Cancel"},
@@ -160,7 +186,7 @@ std::string WindowText(HWND window) {
 }
 
 class DialogTemplates : public testing::TestWithParam<TemplateSpec> {
- protected:
+protected:
   static void SetUpTestSuite() {
     INITCOMMONCONTROLSEX classes = {sizeof classes, ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&classes);
@@ -169,8 +195,8 @@ class DialogTemplates : public testing::TestWithParam<TemplateSpec> {
 
 TEST_P(DialogTemplates, CreatesWithItsCaptionSizeFontAndControls) {
   const TemplateSpec& spec = GetParam();
-  HWND dialog = CreateDialogParamA(GetModuleHandleA(nullptr), spec.name, nullptr,
-                                   TrivialDialogProc, 0);
+  HWND dialog =
+      CreateDialogParamA(GetModuleHandleA(nullptr), spec.name, nullptr, TrivialDialogProc, 0);
   ASSERT_NE(dialog, nullptr) << spec.name << ": error " << GetLastError();
 
   EXPECT_EQ(WindowText(dialog), spec.caption);

@@ -36,7 +36,8 @@ void FreeMemory(void* block) { free(block); }
 
 // Like ExitProcess: no unwinding, no destructors of the caller's frames.
 void EndProcess(uint32_t exitCode) {
-  if (gOnProcessEnd != nullptr) gOnProcessEnd(exitCode);
+  if (gOnProcessEnd != nullptr)
+    gOnProcessEnd(exitCode);
   fflush(nullptr);
   _exit(static_cast<int>(exitCode));
 }
@@ -48,15 +49,18 @@ void CloseAllFiles() {}
 // ---------------------------------------------------------------------------
 
 void FillLeadByteTable(uint8_t* table) {
-  for (int i = 0; i < kLeadByteTableSize; i++) table[i] = 0;
+  for (int i = 0; i < kLeadByteTableSize; i++)
+    table[i] = 0;
 }
 
 void AnsiToOem(const char* source, char* destination) {
-  if (destination != source) strcpy(destination, source);
+  if (destination != source)
+    strcpy(destination, source);
 }
 
 void OemToAnsi(const char* source, char* destination) {
-  if (destination != source) strcpy(destination, source);
+  if (destination != source)
+    strcpy(destination, source);
 }
 
 const char* OemToAnsiScratch(const char* source) {
@@ -68,7 +72,8 @@ const char* OemToAnsiScratch(const char* source) {
 // Units above 0xFF have no form here and become '?', as the default
 // character does; a surrogate pair is one character.
 bool WideToAnsi(const WideChar* source, char* destination, int size) {
-  if (size <= 0) return false;
+  if (size <= 0)
+    return false;
   int length = 0;
   for (const WideChar* p = source;; p++) {
     if (length == size) {
@@ -76,21 +81,25 @@ bool WideToAnsi(const WideChar* source, char* destination, int size) {
       return false;
     }
     WideChar unit = *p;
-    if (unit >= 0xD800 && unit <= 0xDBFF && p[1] >= 0xDC00 && p[1] <= 0xDFFF) p++;
+    if (unit >= 0xD800 && unit <= 0xDBFF && p[1] >= 0xDC00 && p[1] <= 0xDFFF)
+      p++;
     destination[length++] = unit <= 0xFF ? static_cast<char>(unit) : '?';
-    if (unit == 0) return true;
+    if (unit == 0)
+      return true;
   }
 }
 
 bool AnsiToWide(const char* source, WideChar* destination, int size) {
-  if (size <= 0) return false;
+  if (size <= 0)
+    return false;
   for (int i = 0;; i++) {
     if (i == size) {
       destination[0] = 0;
       return false;
     }
     destination[i] = static_cast<uint8_t>(source[i]);
-    if (source[i] == '\0') return true;
+    if (source[i] == '\0')
+      return true;
   }
 }
 
@@ -101,8 +110,10 @@ int CompareNoCaseN(const char* a, const char* b, size_t n) {
   for (size_t i = 0; i < n; i++) {
     const uint8_t x = UpperCaseAnsiChar(static_cast<uint8_t>(a[i]));
     const uint8_t y = UpperCaseAnsiChar(static_cast<uint8_t>(b[i]));
-    if (x != y) return x < y ? -1 : 1;
-    if (x == 0) break;
+    if (x != y)
+      return x < y ? -1 : 1;
+    if (x == 0)
+      break;
   }
   return 0;
 }

@@ -38,7 +38,8 @@ const char* LoadText(int messageId) {
 }
 
 void ReportError(const char* /*archiveName*/, const char* format, ...) {
-  if (gUi.cancelPending || format == nullptr || *format == '\0') return;
+  if (gUi.cancelPending || format == nullptr || *format == '\0')
+    return;
   va_list args;
   va_start(args, format);
   gUi.errorLines.push_back(Format(format, args));
@@ -51,7 +52,8 @@ void LogError(const char* format, ...) {
     gUi.errorCount++;
     return;
   }
-  if (*format == '\0') return;
+  if (*format == '\0')
+    return;
   va_list args;
   va_start(args, format);
   gUi.errorLines.push_back(Format(format, args));
@@ -67,7 +69,8 @@ void ShowProgress(uint64_t total, uint64_t current, uint64_t, uint64_t) {
 bool AnnounceFile(const char* name, bool skipped) {
   std::string line = std::string(skipped ? "Skipping " : "Extracting ") + name;
   gUi.fileLines.push_back(line);
-  if (gUi.onAnnounceFile) gUi.onAnnounceFile(name);
+  if (gUi.onAnnounceFile)
+    gUi.onAnnounceFile(name);
   return !gUi.cancelPending;
 }
 
@@ -94,7 +97,8 @@ bool AskPassword(int, const char* name, char* buffer, int size) {
     gUi.passwordAnswers.pop_front();
   }
   if (!answer || answer->empty() || size <= 0) {
-    if (size > 0) buffer[0] = '\0';
+    if (size > 0)
+      buffer[0] = '\0';
     return false;
   }
   snprintf(buffer, static_cast<size_t>(size), "%s", answer->c_str());
@@ -104,7 +108,8 @@ bool AskPassword(int, const char* name, char* buffer, int size) {
 int AskNextVolume(char* name) {
   gUi.volumePrompts.push_back(name);
   if (gUi.volumeAnswers.empty() || !gUi.volumeAnswers.front()) {
-    if (!gUi.volumeAnswers.empty()) gUi.volumeAnswers.pop_front();
+    if (!gUi.volumeAnswers.empty())
+      gUi.volumeAnswers.pop_front();
     return 0;
   }
   snprintf(name, 1024, "%s", gUi.volumeAnswers.front()->c_str());
@@ -119,5 +124,6 @@ void EnterCloseState() { gUi.closeStateCalls++; }
 
 void KeepUiAlive() {
   gUi.keepAliveCalls++;
-  if (gUi.onKeepAlive) gUi.onKeepAlive();
+  if (gUi.onKeepAlive)
+    gUi.onKeepAlive();
 }

@@ -10,16 +10,16 @@
 #include <vector>
 
 struct OverwriteAnswer {
-  char reply;             // 'Y', 'N', 'R', 'C', or any other value to test odd results
-  std::string newName;    // for 'R': the name typed into the prompt
+  char reply;           // 'Y', 'N', 'R', 'C', or any other value to test odd results
+  std::string newName;  // for 'R': the name typed into the prompt
 };
 
 struct ScriptedUi {
   // What the core reported.
-  std::vector<std::string> errorLines;  // ReportError and LogError lines, formatted
-  int errorCount = 0;                   // counted error lines (LogError(nullptr) too)
-  std::vector<std::string> fileLines;   // "Extracting x" / "Skipping x"
-  std::vector<std::string> archiveLines;  // AnnounceArchive names
+  std::vector<std::string> errorLines;        // ReportError and LogError lines, formatted
+  int errorCount = 0;                         // counted error lines (LogError(nullptr) too)
+  std::vector<std::string> fileLines;         // "Extracting x" / "Skipping x"
+  std::vector<std::string> archiveLines;      // AnnounceArchive names
   std::vector<std::string> overwritePrompts;  // names ConfirmOverwrite was asked about
   std::vector<std::string> passwordPrompts;   // names AskPassword was asked about
   std::vector<std::string> volumePrompts;     // names AskNextVolume was asked about

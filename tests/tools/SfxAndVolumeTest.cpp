@@ -18,121 +18,122 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 Bytes SmallArchive() {
-    ArchiveWriter writer;
-    writer.AddEntry(FileEntry("a", {'x'}));
-    writer.Finish();
-    return writer.Bytes();
+  ArchiveWriter writer;
+  writer.AddEntry(FileEntry("a", {'x'}));
+  writer.Finish();
+  return writer.Bytes();
 }
 
 TEST(SelfExtractor, Layouts) {
-    const Bytes module(1000, 0x4D);
-    const Bytes archive = SmallArchive();
-    const Bytes translation = TranslationBlock("28b64ee0=\"Zielordner\"\r\n");
-    ASSERT_EQ(Bytes(translation.begin(), translation.begin() + 13),
-              (Bytes{0x2A, 0x2A, 0x2A, 'm', 'e', 's', 's', 'a', 'g', 'e', 's', 0x2A, 0x2A}));
+  const Bytes module(1000, 0x4D);
+  const Bytes archive = SmallArchive();
+  const Bytes translation = TranslationBlock("28b64ee0=\"Zielordner\"\r\n");
+  ASSERT_EQ(Bytes(translation.begin(), translation.begin() + 13),
+            (Bytes{0x2A, 0x2A, 0x2A, 'm', 'e', 's', 's', 'a', 'g', 'e', 's', 0x2A, 0x2A}));
 
-    struct Case {
-        const char* what;
-        bool withTranslation;
-        std::optional<uint64_t> translationOffset;
-        std::optional<uint64_t> archiveOffset;
-        size_t expectTranslationAt;  // 0: none
-        size_t expectArchiveAt;
-    };
-    const Case cases[] = {
-        {"archive right after the module", false, {}, {}, 0, 1000},
-        {"archive at the last findable offset", false, {}, kMaxMarkerOffset, 0, 524272},
-        {"one byte beyond it", false, {}, kMaxMarkerOffset + 1, 0, 524273},
-        {"translation, then archive", true, {}, {}, 1000, 1000 + translation.size()},
-        {"translation straddling a chunk", true, 8192 - 5, 20000, 8187, 20000},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        SfxLayout layout;
-        layout.module = module;
-        if (c.withTranslation)
-            layout.translation = translation;
-        layout.translationOffset = c.translationOffset;
-        layout.archiveOffset = c.archiveOffset;
-        const Bytes file = BuildSelfExtractor(layout, archive);
-        ASSERT_EQ(file.size(), c.expectArchiveAt + archive.size());
-        EXPECT_EQ(Bytes(file.begin(), file.begin() + 1000), module);
-        EXPECT_EQ(Bytes(file.begin() + c.expectArchiveAt, file.end()), archive);
-        if (c.withTranslation) {
-            EXPECT_EQ(Bytes(file.begin() + c.expectTranslationAt,
-                            file.begin() + c.expectTranslationAt + translation.size()),
-                      translation);
-        }
-        // the gaps hold the fill byte only, so no stray marker lies in them
-        const size_t gapStart = c.withTranslation ? c.expectTranslationAt + translation.size() : 1000;
-        EXPECT_EQ(std::count(file.begin() + gapStart, file.begin() + c.expectArchiveAt, 0),
-                  static_cast<long>(c.expectArchiveAt - gapStart));
-        EXPECT_EQ(blockwalk::Walk(file, c.expectArchiveAt).size(), 3u);
+  struct Case {
+    const char* what;
+    bool withTranslation;
+    std::optional<uint64_t> translationOffset;
+    std::optional<uint64_t> archiveOffset;
+    size_t expectTranslationAt;  // 0: none
+    size_t expectArchiveAt;
+  };
+  const Case cases[] = {
+      {"archive right after the module", false, {}, {}, 0, 1000},
+      {"archive at the last findable offset", false, {}, kMaxMarkerOffset, 0, 524272},
+      {"one byte beyond it", false, {}, kMaxMarkerOffset + 1, 0, 524273},
+      {"translation, then archive", true, {}, {}, 1000, 1000 + translation.size()},
+      {"translation straddling a chunk", true, 8192 - 5, 20000, 8187, 20000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SfxLayout layout;
+    layout.module = module;
+    if (c.withTranslation)
+      layout.translation = translation;
+    layout.translationOffset = c.translationOffset;
+    layout.archiveOffset = c.archiveOffset;
+    const Bytes file = BuildSelfExtractor(layout, archive);
+    ASSERT_EQ(file.size(), c.expectArchiveAt + archive.size());
+    EXPECT_EQ(Bytes(file.begin(), file.begin() + 1000), module);
+    EXPECT_EQ(Bytes(file.begin() + c.expectArchiveAt, file.end()), archive);
+    if (c.withTranslation) {
+      EXPECT_EQ(Bytes(file.begin() + c.expectTranslationAt,
+                      file.begin() + c.expectTranslationAt + translation.size()),
+                translation);
     }
+    // the gaps hold the fill byte only, so no stray marker lies in them
+    const size_t gapStart = c.withTranslation ? c.expectTranslationAt + translation.size() : 1000;
+    EXPECT_EQ(std::count(file.begin() + gapStart, file.begin() + c.expectArchiveAt, 0),
+              static_cast<long>(c.expectArchiveAt - gapStart));
+    EXPECT_EQ(blockwalk::Walk(file, c.expectArchiveAt).size(), 3u);
+  }
 }
 
 TEST(SelfExtractor, OverlappingOffsetIsRefused) {
-    SfxLayout layout;
-    layout.module = Bytes(100, 1);
-    layout.archiveOffset = 99;
-    EXPECT_DEATH(BuildSelfExtractor(layout, SmallArchive()), "overlaps");
+  SfxLayout layout;
+  layout.module = Bytes(100, 1);
+  layout.archiveOffset = 99;
+  EXPECT_DEATH(BuildSelfExtractor(layout, SmallArchive()), "overlaps");
 }
 
 TEST(VolumeFiles, NextVolumeName) {
-    struct Case {
-        const char* from;
-        bool newNumbering;
-        const char* to;
-    };
-    const Case cases[] = {
-        {"name.part1.exe", true, "name.part2.yul"},
-        {"name.part9.yul", true, "name.part10.yul"},
-        {"name.part09.yul", true, "name.part10.yul"},
-        {"name.part99.yul", true, "name.part100.yul"},
-        {"dir.v2\\arc.part1.yul", true, "dir.v2\\arc.part2.yul"},
-        {"nodigits.yul", true, ""},
-        {"setup.exe", false, "setup.y00"},
-        {"setup.SFX", false, "setup.y00"},
-        {"setup.", false, "setup.y00"},
-        {"setup", false, "setup.y00"},
-        {"setup.y00", false, "setup.y01"},
-        {"setup.y09", false, "setup.y10"},
-        {"setup.y99", false, "setup.z00"},
-        {"setup.999", false, "setup.A00"},
-        {"data.abcd", false, "data.a00"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(NextVolumeName(c.from, c.newNumbering), c.to) << c.from;
+  struct Case {
+    const char* from;
+    bool newNumbering;
+    const char* to;
+  };
+  const Case cases[] = {
+      {"name.part1.exe", true, "name.part2.yul"},
+      {"name.part9.yul", true, "name.part10.yul"},
+      {"name.part09.yul", true, "name.part10.yul"},
+      {"name.part99.yul", true, "name.part100.yul"},
+      {"dir.v2\\arc.part1.yul", true, "dir.v2\\arc.part2.yul"},
+      {"nodigits.yul", true, ""},
+      {"setup.exe", false, "setup.y00"},
+      {"setup.SFX", false, "setup.y00"},
+      {"setup.", false, "setup.y00"},
+      {"setup", false, "setup.y00"},
+      {"setup.y00", false, "setup.y01"},
+      {"setup.y09", false, "setup.y10"},
+      {"setup.y99", false, "setup.z00"},
+      {"setup.999", false, "setup.A00"},
+      {"data.abcd", false, "data.a00"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(NextVolumeName(c.from, c.newNumbering), c.to) << c.from;
 }
 
 TEST(VolumeFiles, WritesEveryVolumeUnderItsName) {
-    ArchiveOptions options;
-    options.volumeSize = 100;  // 20 bytes of marker and Main, 33 of header, 7 of End: 40 of data
-    ArchiveWriter writer(options);
-    writer.AddEntry(FileEntry("f", Bytes(100, 7)));
-    writer.Finish();
-    ASSERT_EQ(writer.Volumes().size(), 3u);
+  ArchiveOptions options;
+  options.volumeSize = 100;  // 20 bytes of marker and Main, 33 of header, 7 of End: 40 of data
+  ArchiveWriter writer(options);
+  writer.AddEntry(FileEntry("f", Bytes(100, 7)));
+  writer.Finish();
+  ASSERT_EQ(writer.Volumes().size(), 3u);
 
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "yulwriter-volume-files";
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    for (bool newNumbering : {true, false}) {
-        const std::string first = (dir / (newNumbering ? "set.part1.yul" : "set.yul")).string();
-        std::vector<std::string> names;
-        ASSERT_TRUE(WriteVolumes(first, writer.Volumes(), newNumbering, &names));
-        const std::vector<std::string> expected =
-            newNumbering ? std::vector<std::string>{"set.part1.yul", "set.part2.yul", "set.part3.yul"}
-                         : std::vector<std::string>{"set.yul", "set.y00", "set.y01"};
-        ASSERT_EQ(names.size(), 3u);
-        for (size_t i = 0; i < 3; i++) {
-            EXPECT_EQ(std::filesystem::path(names[i]).filename().string(), expected[i]);
-            Bytes read;
-            ASSERT_TRUE(ReadFileBytes(names[i], read));
-            EXPECT_EQ(read, writer.Volumes()[i]);
-        }
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / "yulwriter-volume-files";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  for (bool newNumbering : {true, false}) {
+    const std::string first = (dir / (newNumbering ? "set.part1.yul" : "set.yul")).string();
+    std::vector<std::string> names;
+    ASSERT_TRUE(WriteVolumes(first, writer.Volumes(), newNumbering, &names));
+    const std::vector<std::string> expected =
+        newNumbering ? std::vector<std::string>{"set.part1.yul", "set.part2.yul", "set.part3.yul"}
+                     : std::vector<std::string>{"set.yul", "set.y00", "set.y01"};
+    ASSERT_EQ(names.size(), 3u);
+    for (size_t i = 0; i < 3; i++) {
+      EXPECT_EQ(std::filesystem::path(names[i]).filename().string(), expected[i]);
+      Bytes read;
+      ASSERT_TRUE(ReadFileBytes(names[i], read));
+      EXPECT_EQ(read, writer.Volumes()[i]);
     }
-    EXPECT_FALSE(WriteVolumes((dir / "nodigits.yul").string(), writer.Volumes(), true));
-    std::filesystem::remove_all(dir);
+  }
+  EXPECT_FALSE(WriteVolumes((dir / "nodigits.yul").string(), writer.Volumes(), true));
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

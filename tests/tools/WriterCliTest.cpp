@@ -23,130 +23,136 @@ using Bytes = std::vector<uint8_t>;
 
 class WriterCli : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("yulwriter-cli-" + std::string(
-                                               ::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir);
-        fs::create_directories(dir / "payload" / "sub");
-        Write("payload/a.txt", "hello\n");
-        Write("payload/sub/big.bin", std::string(3000, 'x'));
-        Write("payload/sub/\xC3\xA9.txt", "");
-        Write("script.txt", "Title=Demo\r\n");
-    }
-    void TearDown() override { fs::remove_all(dir); }
+  void SetUp() override {
+    dir = fs::temp_directory_path() /
+          ("yulwriter-cli-" +
+           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "payload" / "sub");
+    Write("payload/a.txt", "hello\n");
+    Write("payload/sub/big.bin", std::string(3000, 'x'));
+    Write("payload/sub/\xC3\xA9.txt", "");
+    Write("script.txt", "Title=Demo\r\n");
+  }
+  void TearDown() override { fs::remove_all(dir); }
 
-    void Write(const std::string& name, const std::string& text) {
-        std::ofstream(dir / name, std::ios::binary) << text;
-    }
+  void Write(const std::string& name, const std::string& text) {
+    std::ofstream(dir / name, std::ios::binary) << text;
+  }
 
-    // Runs the tool in the test folder; the exit code.
-    int Run(const std::string& arguments) {
-        const std::string command =
-            "cd '" + dir.string() + "' && " YULWRITER_RUNNER " '" YULWRITER_TOOL "' -q " + arguments + " >/dev/null 2>&1";
-        const int status = system(command.c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
+  // Runs the tool in the test folder; the exit code.
+  int Run(const std::string& arguments) {
+    const std::string command = "cd '" + dir.string() +
+                                "' && " YULWRITER_RUNNER " '" YULWRITER_TOOL "' -q " + arguments +
+                                " >/dev/null 2>&1";
+    const int status = system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
 
-    Bytes Read(const std::string& name) {
-        Bytes bytes;
-        EXPECT_TRUE(yulwriter::ReadFileBytes((dir / name).string(), bytes)) << name;
-        return bytes;
-    }
+  Bytes Read(const std::string& name) {
+    Bytes bytes;
+    EXPECT_TRUE(yulwriter::ReadFileBytes((dir / name).string(), bytes)) << name;
+    return bytes;
+  }
 
-    fs::path dir;
+  fs::path dir;
 };
 
 TEST_F(WriterCli, PacksATreeWithComment) {
-    ASSERT_EQ(Run("--comment script.txt -o out.yul -C payload ."), 0);
-    bool ok = false;
-    const std::vector<Block> blocks = Walk(Read("out.yul"), 0, &ok);
-    ASSERT_TRUE(ok);
-    ASSERT_EQ(blocks.size(), 7u);
+  ASSERT_EQ(Run("--comment script.txt -o out.yul -C payload ."), 0);
+  bool ok = false;
+  const std::vector<Block> blocks = Walk(Read("out.yul"), 0, &ok);
+  ASSERT_TRUE(ok);
+  ASSERT_EQ(blocks.size(), 7u);
 
-    EXPECT_EQ(blocks[1].type, yulwriter::BlockType::Service);
-    EXPECT_EQ(blocks[1].Name(), "CMT");
-    EXPECT_EQ(blocks[1].data, (Bytes{'T', 'i', 't', 'l', 'e', '=', 'D', 'e', 'm', 'o', '\r', '\n'}));
+  EXPECT_EQ(blocks[1].type, yulwriter::BlockType::Service);
+  EXPECT_EQ(blocks[1].Name(), "CMT");
+  EXPECT_EQ(blocks[1].data, (Bytes{'T', 'i', 't', 'l', 'e', '=', 'D', 'e', 'm', 'o', '\r', '\n'}));
 
-    struct Expected {
-        const char* name;
-        bool directory;
-        size_t size;
-    };
-    const Expected entries[] = {
-        {"a.txt", false, 6}, {"sub", true, 0}, {"sub\\big.bin", false, 3000}, {"sub\\\xC3\xA9.txt", false, 0}};
-    for (size_t i = 0; i < 4; i++) {
-        const Block& b = blocks[2 + i];
-        SCOPED_TRACE(entries[i].name);
-        EXPECT_EQ(b.type, yulwriter::BlockType::File);
-        EXPECT_EQ(b.Name(), entries[i].name);
-        EXPECT_EQ(b.data.size(), entries[i].size);
-        EXPECT_EQ((b.flags & 0x00E0) == 0x00E0, entries[i].directory);
-        EXPECT_EQ(blockwalk::U32(b.header, 28) & 0x10, entries[i].directory ? 0x10u : 0u);
-        EXPECT_TRUE(b.flags & yulwriter::EntryFlags::ExtendedTimes);
-    }
-    EXPECT_TRUE(blocks[5].flags & yulwriter::EntryFlags::UnicodeName);  // the UTF-8 form
-    EXPECT_EQ(blocks[2].data, (Bytes{'h', 'e', 'l', 'l', 'o', '\n'}));
-    EXPECT_EQ(blocks[6].type, yulwriter::BlockType::End);
+  struct Expected {
+    const char* name;
+    bool directory;
+    size_t size;
+  };
+  const Expected entries[] = {{"a.txt", false, 6},
+                              {"sub", true, 0},
+                              {"sub\\big.bin", false, 3000},
+                              {"sub\\\xC3\xA9.txt", false, 0}};
+  for (size_t i = 0; i < 4; i++) {
+    const Block& b = blocks[2 + i];
+    SCOPED_TRACE(entries[i].name);
+    EXPECT_EQ(b.type, yulwriter::BlockType::File);
+    EXPECT_EQ(b.Name(), entries[i].name);
+    EXPECT_EQ(b.data.size(), entries[i].size);
+    EXPECT_EQ((b.flags & 0x00E0) == 0x00E0, entries[i].directory);
+    EXPECT_EQ(blockwalk::U32(b.header, 28) & 0x10, entries[i].directory ? 0x10u : 0u);
+    EXPECT_TRUE(b.flags & yulwriter::EntryFlags::ExtendedTimes);
+  }
+  EXPECT_TRUE(blocks[5].flags & yulwriter::EntryFlags::UnicodeName);  // the UTF-8 form
+  EXPECT_EQ(blocks[2].data, (Bytes{'h', 'e', 'l', 'l', 'o', '\n'}));
+  EXPECT_EQ(blocks[6].type, yulwriter::BlockType::End);
 
-    // a path of its own is stored under that relative name
-    ASSERT_EQ(Run("-o one.yul payload/sub/big.bin"), 0);
-    EXPECT_EQ(Walk(Read("one.yul"))[1].Name(), "payload\\sub\\big.bin");
+  // a path of its own is stored under that relative name
+  ASSERT_EQ(Run("-o one.yul payload/sub/big.bin"), 0);
+  EXPECT_EQ(Walk(Read("one.yul"))[1].Name(), "payload\\sub\\big.bin");
 }
 
 TEST_F(WriterCli, SelfExtractingFileAtAnOffset) {
-    Write("module.exe", std::string(700, 'M'));
-    Write("lines.txt", "28b64ee0=\"Zielordner\"\r\n");
-    ASSERT_EQ(Run("--sfx module.exe --translation lines.txt --offset 4096 -o setup.exe -C payload a.txt"), 0);
-    const Bytes file = Read("setup.exe");
-    EXPECT_EQ(Bytes(file.begin(), file.begin() + 700), Bytes(700, 'M'));
-    EXPECT_EQ(file[700], 0x2A);  // the translation block's marker
-    bool ok = false;
-    const std::vector<Block> blocks = Walk(file, 4096, &ok);
-    EXPECT_TRUE(ok);
-    EXPECT_EQ(blocks.size(), 3u);
+  Write("module.exe", std::string(700, 'M'));
+  Write("lines.txt", "28b64ee0=\"Zielordner\"\r\n");
+  ASSERT_EQ(
+      Run("--sfx module.exe --translation lines.txt --offset 4096 -o setup.exe -C payload a.txt"),
+      0);
+  const Bytes file = Read("setup.exe");
+  EXPECT_EQ(Bytes(file.begin(), file.begin() + 700), Bytes(700, 'M'));
+  EXPECT_EQ(file[700], 0x2A);  // the translation block's marker
+  bool ok = false;
+  const std::vector<Block> blocks = Walk(file, 4096, &ok);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(blocks.size(), 3u);
 }
 
 TEST_F(WriterCli, VolumeSet) {
-    ASSERT_EQ(Run("--volume-size 1k -o set.part1.yul -C payload sub/big.bin"), 0);
-    // 1024 bytes less 20 of marker and Main, 43 of header and 7 of End: 954
-    // bytes of data in each volume, so four volumes
-    Bytes joined;
-    std::string name = "set.part1.yul";
-    for (int i = 0; i < 4; i++, name = yulwriter::NextVolumeName(name, true)) {
-        const Bytes volume = Read(name);
-        EXPECT_LE(volume.size(), 1024u);
-        const std::vector<Block> blocks = Walk(volume);
-        ASSERT_EQ(blocks.size(), 3u) << name;
-        EXPECT_TRUE(blocks[0].flags & yulwriter::MainFlags::NewNumbering);
-        joined.insert(joined.end(), blocks[1].data.begin(), blocks[1].data.end());
-    }
-    EXPECT_EQ(name, "set.part5.yul");
-    EXPECT_FALSE(fs::exists(dir / name));
-    EXPECT_EQ(joined, Bytes(3000, 'x'));
+  ASSERT_EQ(Run("--volume-size 1k -o set.part1.yul -C payload sub/big.bin"), 0);
+  // 1024 bytes less 20 of marker and Main, 43 of header and 7 of End: 954
+  // bytes of data in each volume, so four volumes
+  Bytes joined;
+  std::string name = "set.part1.yul";
+  for (int i = 0; i < 4; i++, name = yulwriter::NextVolumeName(name, true)) {
+    const Bytes volume = Read(name);
+    EXPECT_LE(volume.size(), 1024u);
+    const std::vector<Block> blocks = Walk(volume);
+    ASSERT_EQ(blocks.size(), 3u) << name;
+    EXPECT_TRUE(blocks[0].flags & yulwriter::MainFlags::NewNumbering);
+    joined.insert(joined.end(), blocks[1].data.begin(), blocks[1].data.end());
+  }
+  EXPECT_EQ(name, "set.part5.yul");
+  EXPECT_FALSE(fs::exists(dir / name));
+  EXPECT_EQ(joined, Bytes(3000, 'x'));
 
-    ASSERT_EQ(Run("--old-numbering --volume-size 1k -o old.yul -C payload sub/big.bin"), 0);
-    EXPECT_TRUE(fs::exists(dir / "old.y00"));
-    EXPECT_TRUE(fs::exists(dir / "old.y01"));
+  ASSERT_EQ(Run("--old-numbering --volume-size 1k -o old.yul -C payload sub/big.bin"), 0);
+  EXPECT_TRUE(fs::exists(dir / "old.y00"));
+  EXPECT_TRUE(fs::exists(dir / "old.y01"));
 }
 
 TEST_F(WriterCli, ExitCodes) {
-    struct Case {
-        const char* arguments;
-        int exitCode;
-    };
-    const Case cases[] = {
-        {"--help", 0},
-        {"payload", 1},                               // no output
-        {"--bogus -o x.yul payload", 1},
-        {"--offset 524273 --sfx script.txt -o x.exe payload", 1},
-        {"--volume-size 1k -o novolnumber.yul -C payload sub/big.bin", 1},
-        {"-o x.yul ../outside", 2},
-        {"-o x.yul /etc/hostname", 2},
-        {"-o x.yul missing.txt", 2},
-        {"-o no/such/folder/x.yul payload", 2},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(Run(c.arguments), c.exitCode) << c.arguments;
+  struct Case {
+    const char* arguments;
+    int exitCode;
+  };
+  const Case cases[] = {
+      {"--help", 0},
+      {"payload", 1},  // no output
+      {"--bogus -o x.yul payload", 1},
+      {"--offset 524273 --sfx script.txt -o x.exe payload", 1},
+      {"--volume-size 1k -o novolnumber.yul -C payload sub/big.bin", 1},
+      {"-o x.yul ../outside", 2},
+      {"-o x.yul /etc/hostname", 2},
+      {"-o x.yul missing.txt", 2},
+      {"-o no/such/folder/x.yul payload", 2},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Run(c.arguments), c.exitCode) << c.arguments;
 }
 
 }  // namespace

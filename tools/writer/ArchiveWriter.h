@@ -42,28 +42,28 @@ using Salt = std::array<uint8_t, kSaltSize>;
 // place of the one the writer computed; the layout of the header and the
 // bytes that follow it are not changed by them.
 struct HeaderOverrides {
-    std::optional<uint16_t> headerCrc;
-    bool corruptHeaderCrc = false;        // write the computed CRC with its bits inverted
-    std::optional<uint16_t> flags;        // the whole flags word
-    std::optional<uint16_t> headerSize;
-    std::vector<uint8_t> tail;            // extra bytes at the header's end, counted in its size
+  std::optional<uint16_t> headerCrc;
+  bool corruptHeaderCrc = false;  // write the computed CRC with its bits inverted
+  std::optional<uint16_t> flags;  // the whole flags word
+  std::optional<uint16_t> headerSize;
+  std::vector<uint8_t> tail;  // extra bytes at the header's end, counted in its size
 };
 
 // One time of the extended-times field.
 struct ExtendedTime {
-    bool present = false;
-    uint32_t dosTime = 0;    // not stored for the modification time, which is the header's
-    bool addSecond = false;  // one second more than the DOS time says
-    uint32_t remainder = 0;  // 100-ns units below the second, below 2^24
-    int storedBytes = -1;    // high bytes of the remainder stored, 0 to 3; -1: as few as keep it
+  bool present = false;
+  uint32_t dosTime = 0;    // not stored for the modification time, which is the header's
+  bool addSecond = false;  // one second more than the DOS time says
+  uint32_t remainder = 0;  // 100-ns units below the second, below 2^24
+  int storedBytes = -1;    // high bytes of the remainder stored, 0 to 3; -1: as few as keep it
 };
 
 // DOS date and time from calendar fields (year 1980 to 2107; an odd second
 // is rounded down, the DOS format counting two-second steps).
 constexpr uint32_t MakeDosTime(int year, int month, int day, int hour, int minute, int second) {
-    return static_cast<uint32_t>(year - 1980) << 25 | static_cast<uint32_t>(month) << 21 |
-           static_cast<uint32_t>(day) << 16 | static_cast<uint32_t>(hour) << 11 |
-           static_cast<uint32_t>(minute) << 5 | static_cast<uint32_t>(second / 2);
+  return static_cast<uint32_t>(year - 1980) << 25 | static_cast<uint32_t>(month) << 21 |
+         static_cast<uint32_t>(day) << 16 | static_cast<uint32_t>(hour) << 11 |
+         static_cast<uint32_t>(minute) << 5 | static_cast<uint32_t>(second / 2);
 }
 
 // The time entries get unless told otherwise: 2024-01-02 03:04:06.
@@ -72,134 +72,134 @@ constexpr uint32_t kDefaultDosTime = MakeDosTime(2024, 1, 2, 3, 4, 6);
 enum TimeSlot { kModification = 0, kCreation = 1, kAccess = 2, kArchive = 3 };
 
 struct EntryOverrides : HeaderOverrides {
-    std::optional<uint64_t> packSize;  // the sizes the header claims
-    std::optional<uint64_t> unpSize;
-    std::optional<uint32_t> fileCrc;
-    bool corruptFileCrc = false;           // the data CRC (last part) with its bits inverted
-    int corruptPartCrc = -1;               // this part's packed-data CRC with its bits inverted
-    std::optional<uint16_t> nameSize;
-    std::optional<std::vector<uint8_t>> nameField;   // the name field bytes exactly
-    std::optional<std::vector<uint8_t>> storedData;  // written after the header in place of the data
-    std::optional<Salt> headerSalt;        // encrypted headers: this header's salt
+  std::optional<uint64_t> packSize;  // the sizes the header claims
+  std::optional<uint64_t> unpSize;
+  std::optional<uint32_t> fileCrc;
+  bool corruptFileCrc = false;  // the data CRC (last part) with its bits inverted
+  int corruptPartCrc = -1;      // this part's packed-data CRC with its bits inverted
+  std::optional<uint16_t> nameSize;
+  std::optional<std::vector<uint8_t>> nameField;   // the name field bytes exactly
+  std::optional<std::vector<uint8_t>> storedData;  // written after the header in place of the data
+  std::optional<Salt> headerSalt;                  // encrypted headers: this header's salt
 };
 
 // A File or Service entry.
 struct EntryOptions {
-    bool service = false;                     // Service block (0x7A) instead of File (0x74)
-    std::string name;                         // narrow name bytes, OEM code page
-    std::u16string wideName;
-    NameForm nameForm = NameForm::Narrow;     // Utf8 and Compressed set UnicodeName
-    std::vector<uint8_t> data;                // the unpacked content
-    uint8_t hostSystem = HostSystem::Windows;
-    uint32_t attributes = kAttrArchive;       // of a Service block: its sub-flags
-    uint32_t dosTime = kDefaultDosTime;
-    uint16_t flags = 0;                       // further EntryFlags: Solid, Directory, OldComment, HasVersion
-    bool largeSizes = false;                  // store the high parts even when they are 0
-    std::optional<Salt> salt;                 // HasSalt and the salt
-    bool autoSalt = true;                     // an encrypted entry without salt gets a generated one
-    bool extendedTimes = false;
-    std::array<ExtendedTime, 4> times{};      // by TimeSlot
-    std::vector<uint8_t> serviceData;         // a Service block's extra data
-    EntryPacker* packer = nullptr;            // null: stored
-    Encryptor* encryptor = nullptr;           // set: Encrypted, data passed through it
-    std::optional<uint8_t> unpVersion;        // in place of the packer's
-    std::optional<uint8_t> method;
-    std::vector<uint64_t> splitAfter;         // stored bytes of each part but the last, one volume each
-    EntryOverrides raw;
+  bool service = false;  // Service block (0x7A) instead of File (0x74)
+  std::string name;      // narrow name bytes, OEM code page
+  std::u16string wideName;
+  NameForm nameForm = NameForm::Narrow;  // Utf8 and Compressed set UnicodeName
+  std::vector<uint8_t> data;             // the unpacked content
+  uint8_t hostSystem = HostSystem::Windows;
+  uint32_t attributes = kAttrArchive;  // of a Service block: its sub-flags
+  uint32_t dosTime = kDefaultDosTime;
+  uint16_t flags = 0;        // further EntryFlags: Solid, Directory, OldComment, HasVersion
+  bool largeSizes = false;   // store the high parts even when they are 0
+  std::optional<Salt> salt;  // HasSalt and the salt
+  bool autoSalt = true;      // an encrypted entry without salt gets a generated one
+  bool extendedTimes = false;
+  std::array<ExtendedTime, 4> times{};  // by TimeSlot
+  std::vector<uint8_t> serviceData;     // a Service block's extra data
+  EntryPacker* packer = nullptr;        // null: stored
+  Encryptor* encryptor = nullptr;       // set: Encrypted, data passed through it
+  std::optional<uint8_t> unpVersion;    // in place of the packer's
+  std::optional<uint8_t> method;
+  std::vector<uint64_t> splitAfter;  // stored bytes of each part but the last, one volume each
+  EntryOverrides raw;
 };
 
 // Where one part of an entry landed (all offsets within its volume).
 struct PartInfo {
-    size_t volume = 0;
-    size_t headerOffset = 0;  // the salt of an encrypted header, else the prefix
-    size_t headerBytes = 0;   // on disk: salt and padding included
-    size_t dataOffset = 0;
-    size_t dataBytes = 0;
+  size_t volume = 0;
+  size_t headerOffset = 0;  // the salt of an encrypted header, else the prefix
+  size_t headerBytes = 0;   // on disk: salt and padding included
+  size_t dataOffset = 0;
+  size_t dataBytes = 0;
 };
 
 struct EntryInfo {
-    std::vector<PartInfo> parts;
-    uint8_t unpVersion = 0;
-    uint8_t method = 0;
-    uint32_t dataCrc = 0;           // CRC-32 of the unpacked data
-    std::vector<uint8_t> stored;    // the bytes after the header(s), before splitting
+  std::vector<PartInfo> parts;
+  uint8_t unpVersion = 0;
+  uint8_t method = 0;
+  uint32_t dataCrc = 0;         // CRC-32 of the unpacked data
+  std::vector<uint8_t> stored;  // the bytes after the header(s), before splitting
 };
 
 struct EndOptions {
-    bool write = true;                     // false: the volume has no End block
-    uint16_t flags = 0;                    // further EndFlags; NextVolume is added between volumes
-    std::optional<uint32_t> dataCrc;       // HasDataCrc and the value
-    std::optional<uint16_t> volumeNumber;  // HasVolumeNumber and the value
-    HeaderOverrides raw;
-    std::optional<Salt> headerSalt;
+  bool write = true;                     // false: the volume has no End block
+  uint16_t flags = 0;                    // further EndFlags; NextVolume is added between volumes
+  std::optional<uint32_t> dataCrc;       // HasDataCrc and the value
+  std::optional<uint16_t> volumeNumber;  // HasVolumeNumber and the value
+  HeaderOverrides raw;
+  std::optional<Salt> headerSalt;
 };
 
 // A block of any other type (or a hand-made one of a known type).
 struct RawBlock {
-    uint8_t type = 0;
-    uint16_t flags = 0;
-    std::vector<uint8_t> body;   // the header after the prefix (after the data size)
-    std::vector<uint8_t> data;   // follows the header
-    std::optional<uint32_t> dataSizeField;  // with kHasDataSize: in place of data.size()
-    HeaderOverrides raw;
-    std::optional<Salt> headerSalt;
+  uint8_t type = 0;
+  uint16_t flags = 0;
+  std::vector<uint8_t> body;              // the header after the prefix (after the data size)
+  std::vector<uint8_t> data;              // follows the header
+  std::optional<uint32_t> dataSizeField;  // with kHasDataSize: in place of data.size()
+  HeaderOverrides raw;
+  std::optional<Salt> headerSalt;
 };
 
 struct ArchiveOptions {
-    uint16_t mainFlags = 0;                 // MainFlags; FirstVolume is added to the first volume of a set
-    std::optional<uint8_t> encryptVersion;  // HasEncryptVersion and the byte
-    uint16_t mainReserved1 = 0;
-    uint32_t mainReserved2 = 0;
-    HeaderOverrides mainRaw;
-    // Set: every header after the Main block is encrypted (the flag
-    // EncryptedHeaders is added), each with a salt of its own.
-    Encryptor* headerEncryptor = nullptr;
-    uint64_t saltSeed = 0x5EED;             // generated salts are a function of it
-    // Not 0: entries are split so that no volume grows beyond this size
-    // (its End block included). Other blocks are not split.
-    uint64_t volumeSize = 0;
-    EndOptions volumeEnd;                   // End block of each volume another follows
+  uint16_t mainFlags = 0;  // MainFlags; FirstVolume is added to the first volume of a set
+  std::optional<uint8_t> encryptVersion;  // HasEncryptVersion and the byte
+  uint16_t mainReserved1 = 0;
+  uint32_t mainReserved2 = 0;
+  HeaderOverrides mainRaw;
+  // Set: every header after the Main block is encrypted (the flag
+  // EncryptedHeaders is added), each with a salt of its own.
+  Encryptor* headerEncryptor = nullptr;
+  uint64_t saltSeed = 0x5EED;  // generated salts are a function of it
+  // Not 0: entries are split so that no volume grows beyond this size
+  // (its End block included). Other blocks are not split.
+  uint64_t volumeSize = 0;
+  EndOptions volumeEnd;  // End block of each volume another follows
 };
 
 class ArchiveWriter {
 public:
-    explicit ArchiveWriter(ArchiveOptions options = {});
+  explicit ArchiveWriter(ArchiveOptions options = {});
 
-    EntryInfo AddEntry(const EntryOptions& entry);
-    PartInfo AddBlock(const RawBlock& block);
-    // Bytes written as they are at the current position (junk, a hand-made
-    // header, trailing zeros).
-    void AppendRaw(const std::vector<uint8_t>& bytes);
-    // Ends the current volume with `end` (NextVolume added) and opens the next.
-    void NextVolume(const EndOptions& end);
-    void NextVolume() { NextVolume(options_.volumeEnd); }
-    // Ends the last volume. Nothing may be added afterwards.
-    void Finish(const EndOptions& end = {});
+  EntryInfo AddEntry(const EntryOptions& entry);
+  PartInfo AddBlock(const RawBlock& block);
+  // Bytes written as they are at the current position (junk, a hand-made
+  // header, trailing zeros).
+  void AppendRaw(const std::vector<uint8_t>& bytes);
+  // Ends the current volume with `end` (NextVolume added) and opens the next.
+  void NextVolume(const EndOptions& end);
+  void NextVolume() { NextVolume(options_.volumeEnd); }
+  // Ends the last volume. Nothing may be added afterwards.
+  void Finish(const EndOptions& end = {});
 
-    const std::vector<std::vector<uint8_t>>& Volumes() const { return volumes_; }
-    // The only volume of a finished one-volume archive.
-    const std::vector<uint8_t>& Bytes() const;
-    // Size and offset of the Main block of every volume.
-    size_t MainOffset() const { return kMarkerSize; }
-    size_t MainSize() const;
+  const std::vector<std::vector<uint8_t>>& Volumes() const { return volumes_; }
+  // The only volume of a finished one-volume archive.
+  const std::vector<uint8_t>& Bytes() const;
+  // Size and offset of the Main block of every volume.
+  size_t MainOffset() const { return kMarkerSize; }
+  size_t MainSize() const;
 
 private:
-    std::vector<uint8_t> MainHeader(bool firstVolume) const;
-    void OpenVolume();
-    void WriteEnd(const EndOptions& end, uint16_t extraFlags);
-    PartInfo WriteBlock(const std::vector<uint8_t>& header, const std::vector<uint8_t>& data,
-                        const std::optional<Salt>& headerSalt);
-    size_t HeaderFootprint(size_t headerSize) const;
-    size_t EndFootprint(const EndOptions& end) const;
-    size_t AutoPartSize(size_t footprint, size_t remaining, bool firstPart);
-    bool EncryptsHeaders() const { return options_.headerEncryptor != nullptr; }
-    Salt NextSalt();
-    void CheckOpen() const;
+  std::vector<uint8_t> MainHeader(bool firstVolume) const;
+  void OpenVolume();
+  void WriteEnd(const EndOptions& end, uint16_t extraFlags);
+  PartInfo WriteBlock(const std::vector<uint8_t>& header, const std::vector<uint8_t>& data,
+                      const std::optional<Salt>& headerSalt);
+  size_t HeaderFootprint(size_t headerSize) const;
+  size_t EndFootprint(const EndOptions& end) const;
+  size_t AutoPartSize(size_t footprint, size_t remaining, bool firstPart);
+  bool EncryptsHeaders() const { return options_.headerEncryptor != nullptr; }
+  Salt NextSalt();
+  void CheckOpen() const;
 
-    ArchiveOptions options_;
-    std::vector<std::vector<uint8_t>> volumes_;
-    uint64_t saltState_;
-    bool finished_ = false;
+  ArchiveOptions options_;
+  std::vector<std::vector<uint8_t>> volumes_;
+  uint64_t saltState_;
+  bool finished_ = false;
 };
 
 // Ready-made entries. A file from its narrow name (backslashes separate
@@ -221,7 +221,8 @@ EntryOptions StreamEntry(const std::u16string& streamName, const std::vector<uin
 uint16_t HeaderCrc(const std::vector<uint8_t>& header, size_t end);
 // CRC-32 of a byte range (inverted).
 uint32_t DataCrc(const uint8_t* data, size_t size);
-inline uint32_t DataCrc(const std::vector<uint8_t>& data) { return DataCrc(data.data(), data.size()); }
-
+inline uint32_t DataCrc(const std::vector<uint8_t>& data) {
+  return DataCrc(data.data(), data.size());
+}
 
 }  // namespace yulwriter

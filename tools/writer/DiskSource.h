@@ -11,8 +11,8 @@
 namespace yulwriter {
 
 struct DiskEntry {
-    EntryOptions entry;
-    std::string shownName;  // the stored name as UTF-8, for messages
+  EntryOptions entry;
+  std::string shownName;  // the stored name as UTF-8, for messages
 };
 
 // The stored form of a relative path given on the command line: separators

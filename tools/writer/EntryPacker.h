@@ -38,39 +38,39 @@ constexpr uint8_t kDefaultVersion = 29;
 
 // What a packer made of one entry.
 struct PackResult {
-    std::vector<uint8_t> packed;           // the packed bytes, before encryption
-    uint8_t unpVersion = kDefaultVersion;  // packing version the reader needs
-    uint8_t method = kMethodStored;        // 0x30 stored, 0x31 to 0x35 packed
+  std::vector<uint8_t> packed;           // the packed bytes, before encryption
+  uint8_t unpVersion = kDefaultVersion;  // packing version the reader needs
+  uint8_t method = kMethodStored;        // 0x30 stored, 0x31 to 0x35 packed
 };
 
 class EntryPacker {
 public:
-    virtual ~EntryPacker() = default;
-    // Packs one entry's unpacked bytes. solid: go on from the state the
-    // previous call left (the entry carries the Solid flag); otherwise start
-    // afresh.
-    virtual PackResult Pack(const uint8_t* data, size_t size, bool solid) = 0;
+  virtual ~EntryPacker() = default;
+  // Packs one entry's unpacked bytes. solid: go on from the state the
+  // previous call left (the entry carries the Solid flag); otherwise start
+  // afresh.
+  virtual PackResult Pack(const uint8_t* data, size_t size, bool solid) = 0;
 };
 
 // The stored method: the bytes unchanged. Holds no state.
 class StoredPacker final : public EntryPacker {
 public:
-    PackResult Pack(const uint8_t* data, size_t size, bool solid) override;
+  PackResult Pack(const uint8_t* data, size_t size, bool solid) override;
 };
 
 // Encryption with one password. Used for an entry's packed bytes and, in an
 // archive with encrypted headers, for each header.
 class Encryptor {
 public:
-    virtual ~Encryptor() = default;
-    // AES-128 CBC over data, zero-padded to the next multiple of 16 (nothing
-    // is added when size already is one; empty input gives empty output).
-    // Key and IV come from the password and salt (8 bytes, or null for data
-    // without salt). version selects the key derivation: an entry's packing
-    // version for data, the Main block's encryption version for headers; 36
-    // and above use the standard hash, below 36 the older variant.
-    virtual std::vector<uint8_t> Encrypt(const uint8_t* data, size_t size, const uint8_t* salt,
-                                         uint8_t version) = 0;
+  virtual ~Encryptor() = default;
+  // AES-128 CBC over data, zero-padded to the next multiple of 16 (nothing
+  // is added when size already is one; empty input gives empty output).
+  // Key and IV come from the password and salt (8 bytes, or null for data
+  // without salt). version selects the key derivation: an entry's packing
+  // version for data, the Main block's encryption version for headers; 36
+  // and above use the standard hash, below 36 the older variant.
+  virtual std::vector<uint8_t> Encrypt(const uint8_t* data, size_t size, const uint8_t* salt,
+                                       uint8_t version) = 0;
 };
 
 }  // namespace yulwriter

@@ -12,9 +12,9 @@
 namespace yulwriter {
 
 enum class NameForm {
-    Narrow,      // the narrow bytes only; no UnicodeName flag
-    Utf8,        // the wide name as UTF-8, with no zero byte in the field
-    Compressed,  // narrow bytes, a zero byte, the compressed wide name
+  Narrow,      // the narrow bytes only; no UnicodeName flag
+  Utf8,        // the wide name as UTF-8, with no zero byte in the field
+  Compressed,  // narrow bytes, a zero byte, the compressed wide name
 };
 
 // Paired surrogates become one 4-byte sequence; a lone surrogate is written

@@ -13,11 +13,11 @@
 namespace yulwriter {
 
 struct SfxLayout {
-    std::vector<uint8_t> module;
-    std::vector<uint8_t> translation;           // a whole block (TranslationBlock); empty: none
-    std::optional<uint64_t> translationOffset;  // default: right after the module
-    std::optional<uint64_t> archiveOffset;      // the marker's offset; default: right after the rest
-    uint8_t fill = 0;
+  std::vector<uint8_t> module;
+  std::vector<uint8_t> translation;           // a whole block (TranslationBlock); empty: none
+  std::optional<uint64_t> translationOffset;  // default: right after the module
+  std::optional<uint64_t> archiveOffset;      // the marker's offset; default: right after the rest
+  uint8_t fill = 0;
 };
 
 // The translation block: its 13-byte marker, then the entry lines as given
@@ -26,6 +26,7 @@ std::vector<uint8_t> TranslationBlock(const std::string& lines);
 
 // The whole file. Offsets that would overlap what lies before them are a
 // fault of the caller (printed, then abort).
-std::vector<uint8_t> BuildSelfExtractor(const SfxLayout& layout, const std::vector<uint8_t>& archive);
+std::vector<uint8_t> BuildSelfExtractor(const SfxLayout& layout,
+                                        const std::vector<uint8_t>& archive);
 
 }  // namespace yulwriter

@@ -4,9 +4,9 @@
 namespace yulwriter {
 
 PackResult StoredPacker::Pack(const uint8_t* data, size_t size, bool /*solid*/) {
-    PackResult result;
-    result.packed.assign(data, data + size);
-    return result;
+  PackResult result;
+  result.packed.assign(data, data + size);
+  return result;
 }
 
 }  // namespace yulwriter

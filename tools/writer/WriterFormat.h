@@ -12,13 +12,13 @@ namespace yulwriter {
 
 namespace BlockType {
 enum : uint8_t {
-    Main = 0x73,
-    File = 0x74,
-    OldComment = 0x75,
-    OldSignature = 0x76,
-    Signature = 0x79,
-    Service = 0x7A,
-    End = 0x7B,
+  Main = 0x73,
+  File = 0x74,
+  OldComment = 0x75,
+  OldSignature = 0x76,
+  Signature = 0x79,
+  Service = 0x7A,
+  End = 0x7B,
 };
 }
 
@@ -28,38 +28,38 @@ constexpr uint16_t kHasDataSize = 0x8000;
 
 namespace MainFlags {
 enum : uint16_t {
-    Volume = 0x0001,  // the archive is one volume of a set
-    OldComment = 0x0002,
-    Solid = 0x0008,
-    NewNumbering = 0x0010,
-    EncryptedHeaders = 0x0080,
-    FirstVolume = 0x0100,  // with Volume: the first volume of the set
-    HasEncryptVersion = 0x0200,
+  Volume = 0x0001,  // the archive is one volume of a set
+  OldComment = 0x0002,
+  Solid = 0x0008,
+  NewNumbering = 0x0010,
+  EncryptedHeaders = 0x0080,
+  FirstVolume = 0x0100,  // with Volume: the first volume of the set
+  HasEncryptVersion = 0x0200,
 };
 }
 
 namespace EntryFlags {
 enum : uint16_t {
-    ContinuedFromPrevious = 0x0001,
-    ContinuesInNext = 0x0002,
-    Encrypted = 0x0004,
-    OldComment = 0x0008,
-    Solid = 0x0010,
-    Directory = 0x00E0,
-    LargeSizes = 0x0100,
-    UnicodeName = 0x0200,
-    HasSalt = 0x0400,
-    HasVersion = 0x0800,
-    ExtendedTimes = 0x1000,
+  ContinuedFromPrevious = 0x0001,
+  ContinuesInNext = 0x0002,
+  Encrypted = 0x0004,
+  OldComment = 0x0008,
+  Solid = 0x0010,
+  Directory = 0x00E0,
+  LargeSizes = 0x0100,
+  UnicodeName = 0x0200,
+  HasSalt = 0x0400,
+  HasVersion = 0x0800,
+  ExtendedTimes = 0x1000,
 };
 }
 
 namespace EndFlags {
 enum : uint16_t {
-    NextVolume = 0x0001,
-    HasDataCrc = 0x0002,
-    TrailingZeros = 0x0004,
-    HasVolumeNumber = 0x0008,
+  NextVolume = 0x0001,
+  HasDataCrc = 0x0002,
+  TrailingZeros = 0x0004,
+  HasVolumeNumber = 0x0008,
 };
 }
 
@@ -88,7 +88,7 @@ constexpr size_t kCipherBlock = 16;
 constexpr uint64_t kMaxMarkerOffset = 524272;
 
 // The translation block's own 13-byte marker.
-constexpr uint8_t kTranslationMarker[13] = {0x2A, 0x2A, 0x2A, 'm', 'e', 's', 's',
+constexpr uint8_t kTranslationMarker[13] = {0x2A, 0x2A, 0x2A, 'm', 'e',  's', 's',
                                             'a',  'g',  'e',  's', 0x2A, 0x2A};
 
 constexpr const char* kCommentName = "CMT";

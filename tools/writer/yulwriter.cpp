@@ -65,225 +65,241 @@ const char kUsage[] =
     "Example: yulwriter --sfx module.exe --comment setup.txt -o setup.exe -C payload .\n";
 
 struct Input {
-    std::string base;
-    std::string path;
+  std::string base;
+  std::string path;
 };
 
 struct CliOptions {
-    std::string output, sfx, translation, comment, passwordFile, method = "store";
-    std::vector<Input> inputs;
-    uint64_t volumeSize = 0;
-    int64_t offset = -1;
-    bool commentUtf16 = false, solid = false, oldNumbering = false, quiet = false, encryptHeaders = false;
-    NameForm names = NameForm::Utf8;
+  std::string output, sfx, translation, comment, passwordFile, method = "store";
+  std::vector<Input> inputs;
+  uint64_t volumeSize = 0;
+  int64_t offset = -1;
+  bool commentUtf16 = false, solid = false, oldNumbering = false, quiet = false,
+       encryptHeaders = false;
+  NameForm names = NameForm::Utf8;
 };
 
 bool ParseSize(const std::string& text, uint64_t& value) {
-    char* end = nullptr;
-    const unsigned long long n = strtoull(text.c_str(), &end, 10);
-    if (end == text.c_str())
-        return false;
-    const std::string suffix(end);
-    const uint64_t scale = suffix.empty() ? 1 : suffix == "k" || suffix == "K" ? 1024
-                           : suffix == "m" || suffix == "M"                    ? 1024 * 1024
-                                                                               : 0;
-    value = n * scale;
-    return scale != 0;
+  char* end = nullptr;
+  const unsigned long long n = strtoull(text.c_str(), &end, 10);
+  if (end == text.c_str())
+    return false;
+  const std::string suffix(end);
+  const uint64_t scale = suffix.empty()                   ? 1
+                         : suffix == "k" || suffix == "K" ? 1024
+                         : suffix == "m" || suffix == "M" ? 1024 * 1024
+                                                          : 0;
+  value = n * scale;
+  return scale != 0;
 }
 
 int Usage(const std::string& problem) {
-    fprintf(stderr, "yulwriter: %s\n(yulwriter --help shows the usage)\n", problem.c_str());
-    return kExitUsage;
+  fprintf(stderr, "yulwriter: %s\n(yulwriter --help shows the usage)\n", problem.c_str());
+  return kExitUsage;
 }
 
 // Returns kExitOk when the command line is complete, or the exit code.
 int ParseArguments(int argc, char** argv, CliOptions& o, bool& help) {
-    std::string base;
-    for (int i = 1; i < argc; i++) {
-        const std::string arg = argv[i];
-        auto value = [&](std::string& out) {
-            if (i + 1 >= argc)
-                return false;
-            out = argv[++i];
-            return true;
-        };
-        std::string v;
-        if (arg == "-h" || arg == "--help") {
-            help = true;
-            return kExitOk;
-        } else if (arg == "-o" || arg == "--sfx" || arg == "--translation" || arg == "--comment" ||
-                   arg == "--method" || arg == "-C" || arg == "--volume-size" || arg == "--offset" ||
-                   arg == "--names" || arg == "--password-file") {
-            if (!value(v))
-                return Usage(arg + " needs a value");
-            if (arg == "-o") o.output = v;
-            else if (arg == "--sfx") o.sfx = v;
-            else if (arg == "--translation") o.translation = v;
-            else if (arg == "--comment") o.comment = v;
-            else if (arg == "--method") o.method = v;
-            else if (arg == "-C") base = v;
-            else if (arg == "--password-file") o.passwordFile = v;
-            else if (arg == "--volume-size") {
-                if (!ParseSize(v, o.volumeSize) || o.volumeSize == 0)
-                    return Usage("--volume-size needs a size such as 1440k");
-            } else if (arg == "--offset") {
-                uint64_t n;
-                if (!ParseSize(v, n) || n > kMaxMarkerOffset)
-                    return Usage("--offset needs a number from 0 to 524272");
-                o.offset = static_cast<int64_t>(n);
-            } else if (v == "utf8" || v == "compressed") {
-                o.names = v == "utf8" ? NameForm::Utf8 : NameForm::Compressed;
-            } else {
-                return Usage("--names is utf8 or compressed");
-            }
-        } else if (arg == "--comment-utf16") o.commentUtf16 = true;
-        else if (arg == "--solid") o.solid = true;
-        else if (arg == "--encrypt-headers") o.encryptHeaders = true;
-        else if (arg == "--old-numbering") o.oldNumbering = true;
-        else if (arg == "-q") o.quiet = true;
-        else if (!arg.empty() && arg[0] == '-' && arg != "-")
-            return Usage("unknown option " + arg);
-        else
-            o.inputs.push_back({base, arg});
-    }
-    if (o.output.empty())
-        return Usage("no output file (-o)");
-    if (o.inputs.empty() && o.comment.empty())
-        return Usage("nothing to pack");
-    if ((o.offset >= 0 || !o.translation.empty()) && o.sfx.empty())
-        return Usage("--offset and --translation need --sfx");
-    if (o.encryptHeaders && o.passwordFile.empty())
-        return Usage("--encrypt-headers needs --password-file");
-    return kExitOk;
+  std::string base;
+  for (int i = 1; i < argc; i++) {
+    const std::string arg = argv[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= argc)
+        return false;
+      out = argv[++i];
+      return true;
+    };
+    std::string v;
+    if (arg == "-h" || arg == "--help") {
+      help = true;
+      return kExitOk;
+    } else if (arg == "-o" || arg == "--sfx" || arg == "--translation" || arg == "--comment" ||
+               arg == "--method" || arg == "-C" || arg == "--volume-size" || arg == "--offset" ||
+               arg == "--names" || arg == "--password-file") {
+      if (!value(v))
+        return Usage(arg + " needs a value");
+      if (arg == "-o")
+        o.output = v;
+      else if (arg == "--sfx")
+        o.sfx = v;
+      else if (arg == "--translation")
+        o.translation = v;
+      else if (arg == "--comment")
+        o.comment = v;
+      else if (arg == "--method")
+        o.method = v;
+      else if (arg == "-C")
+        base = v;
+      else if (arg == "--password-file")
+        o.passwordFile = v;
+      else if (arg == "--volume-size") {
+        if (!ParseSize(v, o.volumeSize) || o.volumeSize == 0)
+          return Usage("--volume-size needs a size such as 1440k");
+      } else if (arg == "--offset") {
+        uint64_t n;
+        if (!ParseSize(v, n) || n > kMaxMarkerOffset)
+          return Usage("--offset needs a number from 0 to 524272");
+        o.offset = static_cast<int64_t>(n);
+      } else if (v == "utf8" || v == "compressed") {
+        o.names = v == "utf8" ? NameForm::Utf8 : NameForm::Compressed;
+      } else {
+        return Usage("--names is utf8 or compressed");
+      }
+    } else if (arg == "--comment-utf16")
+      o.commentUtf16 = true;
+    else if (arg == "--solid")
+      o.solid = true;
+    else if (arg == "--encrypt-headers")
+      o.encryptHeaders = true;
+    else if (arg == "--old-numbering")
+      o.oldNumbering = true;
+    else if (arg == "-q")
+      o.quiet = true;
+    else if (!arg.empty() && arg[0] == '-' && arg != "-")
+      return Usage("unknown option " + arg);
+    else
+      o.inputs.push_back({base, arg});
+  }
+  if (o.output.empty())
+    return Usage("no output file (-o)");
+  if (o.inputs.empty() && o.comment.empty())
+    return Usage("nothing to pack");
+  if ((o.offset >= 0 || !o.translation.empty()) && o.sfx.empty())
+    return Usage("--offset and --translation need --sfx");
+  if (o.encryptHeaders && o.passwordFile.empty())
+    return Usage("--encrypt-headers needs --password-file");
+  return kExitOk;
 }
 
 std::unique_ptr<EntryPacker> MakePacker(const std::string& method, std::string& error) {
-    if (method == "store")
-        return nullptr;
-#ifdef YULWRITER_HAVE_LZ
-    if (method == "lz29")
-        return std::make_unique<lzwriter::LzPacker>(29);
-    if (method == "lz36")
-        return std::make_unique<lzwriter::LzPacker>(36);
-#endif
-    error = "unknown method " + method;
+  if (method == "store")
     return nullptr;
+#ifdef YULWRITER_HAVE_LZ
+  if (method == "lz29")
+    return std::make_unique<lzwriter::LzPacker>(29);
+  if (method == "lz36")
+    return std::make_unique<lzwriter::LzPacker>(36);
+#endif
+  error = "unknown method " + method;
+  return nullptr;
 }
 
 // The first line of the file (or of the standard input for "-"), without
 // its line end.
 bool ReadPassword(const std::string& path, std::string& password) {
-    std::vector<uint8_t> bytes;
-    if (path == "-") {
-        for (int c; (c = getchar()) != EOF && c != '\n';)
-            bytes.push_back(static_cast<uint8_t>(c));
-    } else if (!ReadFileBytes(path, bytes)) {
-        return false;
-    }
-    password.assign(bytes.begin(), bytes.end());
-    password = password.substr(0, password.find_first_of("\r\n"));
-    return !password.empty();
+  std::vector<uint8_t> bytes;
+  if (path == "-") {
+    for (int c; (c = getchar()) != EOF && c != '\n';)
+      bytes.push_back(static_cast<uint8_t>(c));
+  } else if (!ReadFileBytes(path, bytes)) {
+    return false;
+  }
+  password.assign(bytes.begin(), bytes.end());
+  password = password.substr(0, password.find_first_of("\r\n"));
+  return !password.empty();
 }
 
 int Fail(const std::string& problem) {
-    fprintf(stderr, "yulwriter: %s\n", problem.c_str());
-    return kExitFailure;
+  fprintf(stderr, "yulwriter: %s\n", problem.c_str());
+  return kExitFailure;
 }
 
 EntryOptions CommentFrom(const std::vector<uint8_t>& bytes, bool utf16) {
-    const std::string text(bytes.begin(), bytes.end());
-    return utf16 ? CommentEntry(Utf8ToUtf16(text)) : CommentEntry(text);
+  const std::string text(bytes.begin(), bytes.end());
+  return utf16 ? CommentEntry(Utf8ToUtf16(text)) : CommentEntry(text);
 }
 
 int Run(const CliOptions& o) {
-    std::string error;
-    std::unique_ptr<EntryPacker> packer = MakePacker(o.method, error);
-    if (!error.empty())
-        return Usage(error);
-    std::vector<DiskEntry> entries;
-    for (const Input& input : o.inputs)
-        if (!CollectFromDisk(input.base, input.path, o.names, entries, error))
-            return Fail(error);
-    std::vector<uint8_t> comment, module, translation;
-    if (!o.comment.empty() && !ReadFileBytes(o.comment, comment))
-        return Fail("cannot read the comment file " + o.comment);
-    if (!o.sfx.empty() && !ReadFileBytes(o.sfx, module))
-        return Fail("cannot read the module " + o.sfx);
-    if (!o.translation.empty() && !ReadFileBytes(o.translation, translation))
-        return Fail("cannot read the translation file " + o.translation);
+  std::string error;
+  std::unique_ptr<EntryPacker> packer = MakePacker(o.method, error);
+  if (!error.empty())
+    return Usage(error);
+  std::vector<DiskEntry> entries;
+  for (const Input& input : o.inputs)
+    if (!CollectFromDisk(input.base, input.path, o.names, entries, error))
+      return Fail(error);
+  std::vector<uint8_t> comment, module, translation;
+  if (!o.comment.empty() && !ReadFileBytes(o.comment, comment))
+    return Fail("cannot read the comment file " + o.comment);
+  if (!o.sfx.empty() && !ReadFileBytes(o.sfx, module))
+    return Fail("cannot read the module " + o.sfx);
+  if (!o.translation.empty() && !ReadFileBytes(o.translation, translation))
+    return Fail("cannot read the translation file " + o.translation);
 
-    std::unique_ptr<Encryptor> encryptor;
-    if (!o.passwordFile.empty()) {
+  std::unique_ptr<Encryptor> encryptor;
+  if (!o.passwordFile.empty()) {
 #ifdef YULWRITER_HAVE_CRYPTO
-        std::string password;
-        if (!ReadPassword(o.passwordFile, password))
-            return Fail("no password in " + o.passwordFile);
-        encryptor = std::make_unique<PasswordEncryptor>(Utf8ToUtf16(password));
+    std::string password;
+    if (!ReadPassword(o.passwordFile, password))
+      return Fail("no password in " + o.passwordFile);
+    encryptor = std::make_unique<PasswordEncryptor>(Utf8ToUtf16(password));
 #else
-        return Usage("this build has no encryption");
+    return Usage("this build has no encryption");
 #endif
-    }
+  }
 
-    ArchiveOptions options;
-    options.mainFlags = (o.solid ? MainFlags::Solid : 0) |
-                        (o.volumeSize ? MainFlags::Volume | (o.oldNumbering ? 0 : MainFlags::NewNumbering) : 0);
-    options.volumeSize = o.volumeSize;
-    if (o.encryptHeaders) {
-        options.headerEncryptor = encryptor.get();
-        options.encryptVersion = o.method == "lz36" ? 36 : 29;
-    }
-    ArchiveWriter writer(options);
-    if (!o.comment.empty())
-        writer.AddEntry(CommentFrom(comment, o.commentUtf16));
-    bool first = true;
-    for (DiskEntry& d : entries) {
-        d.entry.packer = packer.get();
-        d.entry.encryptor = encryptor.get();
-        const bool file = (d.entry.flags & EntryFlags::Directory) != EntryFlags::Directory;
-        if (o.solid && file && !first)
-            d.entry.flags |= EntryFlags::Solid;
-        first = first && !file;
-        writer.AddEntry(d.entry);
-        if (!o.quiet)
-            printf("added %s\n", d.shownName.c_str());
-    }
-    writer.Finish();
-
-    std::vector<std::vector<uint8_t>> volumes = writer.Volumes();
-    if (!o.sfx.empty()) {
-        SfxLayout layout;
-        layout.module = module;
-        if (!translation.empty())
-            layout.translation = TranslationBlock(std::string(translation.begin(), translation.end()));
-        if (o.offset >= 0)
-            layout.archiveOffset = static_cast<uint64_t>(o.offset);
-        const uint64_t before = module.size() + layout.translation.size();
-        if (layout.archiveOffset.value_or(before) < before)
-            return Usage("--offset lies inside the module or the translation block");
-        if (layout.archiveOffset.value_or(before) > kMaxMarkerOffset)
-            return Usage("the module and translation block leave the archive beyond offset 524272");
-        volumes[0] = BuildSelfExtractor(layout, volumes[0]);
-    }
-    if (volumes.size() > 1 && NextVolumeName(o.output, !o.oldNumbering).empty())
-        return Usage("a volume set needs a number in the output name, such as setup.part1.exe");
-    std::vector<std::string> names;
-    if (!WriteVolumes(o.output, volumes, !o.oldNumbering, &names))
-        return Fail("cannot write " + (names.empty() ? o.output : NextVolumeName(names.back(), !o.oldNumbering)));
+  ArchiveOptions options;
+  options.mainFlags =
+      (o.solid ? MainFlags::Solid : 0) |
+      (o.volumeSize ? MainFlags::Volume | (o.oldNumbering ? 0 : MainFlags::NewNumbering) : 0);
+  options.volumeSize = o.volumeSize;
+  if (o.encryptHeaders) {
+    options.headerEncryptor = encryptor.get();
+    options.encryptVersion = o.method == "lz36" ? 36 : 29;
+  }
+  ArchiveWriter writer(options);
+  if (!o.comment.empty())
+    writer.AddEntry(CommentFrom(comment, o.commentUtf16));
+  bool first = true;
+  for (DiskEntry& d : entries) {
+    d.entry.packer = packer.get();
+    d.entry.encryptor = encryptor.get();
+    const bool file = (d.entry.flags & EntryFlags::Directory) != EntryFlags::Directory;
+    if (o.solid && file && !first)
+      d.entry.flags |= EntryFlags::Solid;
+    first = first && !file;
+    writer.AddEntry(d.entry);
     if (!o.quiet)
-        for (size_t i = 0; i < names.size(); i++)
-            printf("wrote %s (%zu bytes)\n", names[i].c_str(), volumes[i].size());
-    return kExitOk;
+      printf("added %s\n", d.shownName.c_str());
+  }
+  writer.Finish();
+
+  std::vector<std::vector<uint8_t>> volumes = writer.Volumes();
+  if (!o.sfx.empty()) {
+    SfxLayout layout;
+    layout.module = module;
+    if (!translation.empty())
+      layout.translation = TranslationBlock(std::string(translation.begin(), translation.end()));
+    if (o.offset >= 0)
+      layout.archiveOffset = static_cast<uint64_t>(o.offset);
+    const uint64_t before = module.size() + layout.translation.size();
+    if (layout.archiveOffset.value_or(before) < before)
+      return Usage("--offset lies inside the module or the translation block");
+    if (layout.archiveOffset.value_or(before) > kMaxMarkerOffset)
+      return Usage("the module and translation block leave the archive beyond offset 524272");
+    volumes[0] = BuildSelfExtractor(layout, volumes[0]);
+  }
+  if (volumes.size() > 1 && NextVolumeName(o.output, !o.oldNumbering).empty())
+    return Usage("a volume set needs a number in the output name, such as setup.part1.exe");
+  std::vector<std::string> names;
+  if (!WriteVolumes(o.output, volumes, !o.oldNumbering, &names))
+    return Fail("cannot write " +
+                (names.empty() ? o.output : NextVolumeName(names.back(), !o.oldNumbering)));
+  if (!o.quiet)
+    for (size_t i = 0; i < names.size(); i++)
+      printf("wrote %s (%zu bytes)\n", names[i].c_str(), volumes[i].size());
+  return kExitOk;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    CliOptions options;
-    bool help = false;
-    const int parsed = ParseArguments(argc, argv, options, help);
-    if (help) {
-        fputs(kUsage, stdout);
-        return kExitOk;
-    }
-    return parsed != kExitOk ? parsed : Run(options);
+  CliOptions options;
+  bool help = false;
+  const int parsed = ParseArguments(argc, argv, options, help);
+  if (help) {
+    fputs(kUsage, stdout);
+    return kExitOk;
+  }
+  return parsed != kExitOk ? parsed : Run(options);
 }

@@ -10,25 +10,27 @@
 namespace yulwriter {
 
 CipherKey DeriveCipherKey(const std::u16string& password, const uint8_t* salt, bool useScratch) {
-    CipherKey out;
-    DeriveKeyAndIv(password.data(), uint32_t(password.size()), salt, useScratch, out.key.data(),
-                   out.iv.data());
-    return out;
+  CipherKey out;
+  DeriveKeyAndIv(password.data(), uint32_t(password.size()), salt, useScratch, out.key.data(),
+                 out.iv.data());
+  return out;
 }
 
 const CipherKey& PasswordEncryptor::KeyFor(const uint8_t* salt, uint8_t version) {
-    const bool useScratch = version >= kKdfStandardShaVersion;
-    CacheKey id{salt != nullptr, {}, useScratch};
-    if (salt != nullptr) std::copy(salt, salt + kKdfSaltSize, std::get<1>(id).begin());
-    auto found = keys_.find(id);
-    if (found == keys_.end()) found = keys_.emplace(id, DeriveCipherKey(password_, salt, useScratch)).first;
-    return found->second;
+  const bool useScratch = version >= kKdfStandardShaVersion;
+  CacheKey id{salt != nullptr, {}, useScratch};
+  if (salt != nullptr)
+    std::copy(salt, salt + kKdfSaltSize, std::get<1>(id).begin());
+  auto found = keys_.find(id);
+  if (found == keys_.end())
+    found = keys_.emplace(id, DeriveCipherKey(password_, salt, useScratch)).first;
+  return found->second;
 }
 
-std::vector<uint8_t> PasswordEncryptor::Encrypt(const uint8_t* data, size_t size, const uint8_t* salt,
-                                                uint8_t version) {
-    const CipherKey& k = KeyFor(salt, version);
-    return EncryptAesCbc(k.key, k.iv, data, size);
+std::vector<uint8_t> PasswordEncryptor::Encrypt(const uint8_t* data, size_t size,
+                                                const uint8_t* salt, uint8_t version) {
+  const CipherKey& k = KeyFor(salt, version);
+  return EncryptAesCbc(k.key, k.iv, data, size);
 }
 
 }  // namespace yulwriter

@@ -23,8 +23,8 @@
 namespace yulwriter {
 
 struct CipherKey {
-    AesKey key{};
-    AesBlock iv{};
+  AesKey key{};
+  AesBlock iv{};
 };
 
 // The derivation of the module for this password. salt: 8 bytes or null.
@@ -33,18 +33,18 @@ CipherKey DeriveCipherKey(const std::u16string& password, const uint8_t* salt, b
 
 class PasswordEncryptor final : public Encryptor {
 public:
-    explicit PasswordEncryptor(std::u16string password) : password_(std::move(password)) {}
+  explicit PasswordEncryptor(std::u16string password) : password_(std::move(password)) {}
 
-    // version: 36 and above the standard variant, below it the older one.
-    std::vector<uint8_t> Encrypt(const uint8_t* data, size_t size, const uint8_t* salt,
-                                 uint8_t version) override;
+  // version: 36 and above the standard variant, below it the older one.
+  std::vector<uint8_t> Encrypt(const uint8_t* data, size_t size, const uint8_t* salt,
+                               uint8_t version) override;
 
-    const CipherKey& KeyFor(const uint8_t* salt, uint8_t version);
+  const CipherKey& KeyFor(const uint8_t* salt, uint8_t version);
 
 private:
-    using CacheKey = std::tuple<bool, std::array<uint8_t, 8>, bool>;  // has salt, salt, variant
-    std::u16string password_;
-    std::map<CacheKey, CipherKey> keys_;
+  using CacheKey = std::tuple<bool, std::array<uint8_t, 8>, bool>;  // has salt, salt, variant
+  std::u16string password_;
+  std::map<CacheKey, CipherKey> keys_;
 };
 
 }  // namespace yulwriter

@@ -35,285 +35,285 @@ enum class Kind : uint8_t { kLiteral, kLong, kShort, kRecent, kRepeatLast };
 enum class BlockEnd { kMoreBlocks, kEntryEnd, kFilterRecord, kPpmBlock };
 
 struct Token {
-    Kind kind;
-    uint8_t recent;    // index for kRecent
-    uint16_t length;
-    uint32_t value;    // literal byte or distance
+  Kind kind;
+  uint8_t recent;  // index for kRecent
+  uint16_t length;
+  uint32_t value;  // literal byte or distance
 };
 
 struct Candidate {
-    Token token{Kind::kLiteral, 0, 0, 0};
-    int score = 0;
+  Token token{Kind::kLiteral, 0, 0, 0};
+  int score = 0;
 };
 
 // The cost of a literal against which matches are weighed: the order-0
 // entropy of a sample of the data, from 6 bits (matches are cheap in
 // redundant data) to 8.
 int EstimateLiteralBits(const uint8_t* data, size_t size) {
-    const size_t n = std::min<size_t>(size, 1 << 18);
-    if (n == 0)
-        return 8;
-    uint64_t counts[256] = {};
-    for (size_t i = 0; i < n; i++)
-        counts[data[i]]++;
-    double bits = 0;
-    for (uint64_t c : counts)
-        if (c != 0)
-            bits -= double(c) * std::log2(double(c) / double(n));
-    return std::clamp(int(bits / double(n) + 0.5), 6, 8);
+  const size_t n = std::min<size_t>(size, 1 << 18);
+  if (n == 0)
+    return 8;
+  uint64_t counts[256] = {};
+  for (size_t i = 0; i < n; i++)
+    counts[data[i]]++;
+  double bits = 0;
+  for (uint64_t c : counts)
+    if (c != 0)
+      bits -= double(c) * std::log2(double(c) / double(n));
+  return std::clamp(int(bits / double(n) + 0.5), 6, 8);
 }
 
 uint32_t LongerBy(uint32_t distance) {
-    return (distance >= kLongerMatchDistance1 ? 1 : 0) + (distance >= kLongerMatchDistance2 ? 1 : 0);
+  return (distance >= kLongerMatchDistance1 ? 1 : 0) + (distance >= kLongerMatchDistance2 ? 1 : 0);
 }
 
 int LengthSlot(uint32_t value) {
-    int slot = 0;
-    while (slot + 1 < kLengthSlots && gLengthBases[slot + 1] <= value)
-        slot++;
-    return slot;
+  int slot = 0;
+  while (slot + 1 < kLengthSlots && gLengthBases[slot + 1] <= value)
+    slot++;
+  return slot;
 }
 
 int DistanceSlot(uint32_t distance) {
-    const uint32_t v = distance - 1;
-    int slot = int(std::upper_bound(gDistanceBases, gDistanceBases + kDistanceSymbols, v) -
-                   gDistanceBases) - 1;
-    return slot;
+  const uint32_t v = distance - 1;
+  int slot =
+      int(std::upper_bound(gDistanceBases, gDistanceBases + kDistanceSymbols, v) - gDistanceBases) -
+      1;
+  return slot;
 }
 
 int ShortSlot(uint32_t distance) {
-    int slot = 0;
-    while (slot + 1 < kShortDistanceSlots && gShortDistanceBases[slot + 1] <= distance - 1)
-        slot++;
-    return slot;
+  int slot = 0;
+  while (slot + 1 < kShortDistanceSlots && gShortDistanceBases[slot + 1] <= distance - 1)
+    slot++;
+  return slot;
 }
 
 bool IsFarMatch(const Token& t) {
-    return t.kind == Kind::kLong && DistanceSlot(t.value) >= int(kLowDistanceFirstSlot);
+  return t.kind == Kind::kLong && DistanceSlot(t.value) >= int(kLowDistanceFirstSlot);
 }
 
 uint32_t LowPart(uint32_t distance) {
-    return (distance - 1 - gDistanceBases[DistanceSlot(distance)]) & 0xF;
+  return (distance - 1 - gDistanceBases[DistanceSlot(distance)]) & 0xF;
 }
 
 // One table's codes: lengths from the block's frequencies or the kept ones.
 struct Code {
-    std::vector<uint8_t> lengths;
-    std::vector<uint32_t> codes;
-    void Set(const uint8_t* l, size_t n) {
-        lengths.assign(l, l + n);
-        codes = CanonicalCodes(l, n);
+  std::vector<uint8_t> lengths;
+  std::vector<uint32_t> codes;
+  void Set(const uint8_t* l, size_t n) {
+    lengths.assign(l, l + n);
+    codes = CanonicalCodes(l, n);
+  }
+  void Put(BitWriter& out, uint32_t symbol) const {
+    if (lengths[symbol] == 0) {
+      std::fprintf(stderr, "LZ encoder: symbol %u has no code\n", symbol);
+      std::abort();
     }
-    void Put(BitWriter& out, uint32_t symbol) const {
-        if (lengths[symbol] == 0) {
-            std::fprintf(stderr, "LZ encoder: symbol %u has no code\n", symbol);
-            std::abort();
-        }
-        out.Write(codes[symbol], lengths[symbol]);
-    }
+    out.Write(codes[symbol], lengths[symbol]);
+  }
 };
 
 // One code-length symbol of the table description with its extra bits.
 struct LengthSymbol {
-    uint8_t symbol;
-    uint8_t extraBits;
-    uint8_t extra;
+  uint8_t symbol;
+  uint8_t extraBits;
+  uint8_t extra;
 };
 
 std::vector<LengthSymbol> DescribeLengths(const uint8_t* lengths, const uint8_t* previous,
                                           bool useRuns) {
-    std::vector<LengthSymbol> out;
-    for (int i = 0; i < kTableLengths;) {
-        const uint8_t v = lengths[i];
-        if (useRuns) {
-            int run = 0;
-            if (v == 0) {
-                while (i + run < kTableLengths && lengths[i + run] == 0 && run < 138)
-                    run++;
-                if (run >= 3) {
-                    if (run <= 10)
-                        out.push_back({uint8_t(kLengthZerosShort), 3, uint8_t(run - 3)});
-                    else
-                        out.push_back({uint8_t(kLengthZerosLong), 7, uint8_t(run - 11)});
-                    i += run;
-                    continue;
-                }
-            } else if (i > 0 && lengths[i - 1] == v) {
-                while (i + run < kTableLengths && lengths[i + run] == v && run < 138)
-                    run++;
-                if (run >= 3) {
-                    if (run <= 10)
-                        out.push_back({uint8_t(kLengthRepeatShort), 3, uint8_t(run - 3)});
-                    else
-                        out.push_back({uint8_t(kLengthRepeatLong), 7, uint8_t(run - 11)});
-                    i += run;
-                    continue;
-                }
-            }
+  std::vector<LengthSymbol> out;
+  for (int i = 0; i < kTableLengths;) {
+    const uint8_t v = lengths[i];
+    if (useRuns) {
+      int run = 0;
+      if (v == 0) {
+        while (i + run < kTableLengths && lengths[i + run] == 0 && run < 138)
+          run++;
+        if (run >= 3) {
+          if (run <= 10)
+            out.push_back({uint8_t(kLengthZerosShort), 3, uint8_t(run - 3)});
+          else
+            out.push_back({uint8_t(kLengthZerosLong), 7, uint8_t(run - 11)});
+          i += run;
+          continue;
         }
-        out.push_back({uint8_t((v - previous[i]) & 0xF), 0, 0});
-        i++;
+      } else if (i > 0 && lengths[i - 1] == v) {
+        while (i + run < kTableLengths && lengths[i + run] == v && run < 138)
+          run++;
+        if (run >= 3) {
+          if (run <= 10)
+            out.push_back({uint8_t(kLengthRepeatShort), 3, uint8_t(run - 3)});
+          else
+            out.push_back({uint8_t(kLengthRepeatLong), 7, uint8_t(run - 11)});
+          i += run;
+          continue;
+        }
+      }
     }
-    return out;
+    out.push_back({uint8_t((v - previous[i]) & 0xF), 0, 0});
+    i++;
+  }
+  return out;
 }
 
 // The 20 bit-length code lengths, 4 bits each: 15 is written as 15 0, and a
 // run of 3 to 17 zero lengths as 15 followed by the run length minus 2.
 void WriteBitLengthLengths(BitWriter& out, const std::vector<uint8_t>& lengths) {
-    for (int i = 0; i < kBitLengthSymbols;) {
-        if (lengths[i] == 0) {
-            int run = 0;
-            while (i + run < kBitLengthSymbols && lengths[i + run] == 0 && run < 17)
-                run++;
-            if (run >= 3) {
-                out.Write(kBitLengthEscape, 4);
-                out.Write(uint32_t(run - 2), 4);
-                i += run;
-                continue;
-            }
-        }
-        out.Write(lengths[i], 4);
-        if (lengths[i] == kBitLengthEscape)
-            out.Write(0, 4);
-        i++;
+  for (int i = 0; i < kBitLengthSymbols;) {
+    if (lengths[i] == 0) {
+      int run = 0;
+      while (i + run < kBitLengthSymbols && lengths[i + run] == 0 && run < 17)
+        run++;
+      if (run >= 3) {
+        out.Write(kBitLengthEscape, 4);
+        out.Write(uint32_t(run - 2), 4);
+        i += run;
+        continue;
+      }
     }
+    out.Write(lengths[i], 4);
+    if (lengths[i] == kBitLengthEscape)
+      out.Write(0, 4);
+    i++;
+  }
 }
 
 struct TableDescription {
-    std::vector<LengthSymbol> symbols;
-    std::vector<uint8_t> bitLengths;
-    uint64_t bits = 0;
+  std::vector<LengthSymbol> symbols;
+  std::vector<uint8_t> bitLengths;
+  uint64_t bits = 0;
 };
 
 TableDescription Describe(const uint8_t* lengths, const uint8_t* previous, bool useRuns) {
-    TableDescription d;
-    d.symbols = DescribeLengths(lengths, previous, useRuns);
-    std::vector<uint64_t> freqs(kBitLengthSymbols, 0);
-    for (const LengthSymbol& s : d.symbols)
-        freqs[s.symbol]++;
-    d.bitLengths = BuildCodeLengths(freqs, kMaxCodeLength);
-    d.bits = 2 + 20 * 4;
-    for (const LengthSymbol& s : d.symbols)
-        d.bits += d.bitLengths[s.symbol] + s.extraBits;
-    return d;
+  TableDescription d;
+  d.symbols = DescribeLengths(lengths, previous, useRuns);
+  std::vector<uint64_t> freqs(kBitLengthSymbols, 0);
+  for (const LengthSymbol& s : d.symbols)
+    freqs[s.symbol]++;
+  d.bitLengths = BuildCodeLengths(freqs, kMaxCodeLength);
+  d.bits = 2 + 20 * 4;
+  for (const LengthSymbol& s : d.symbols)
+    d.bits += d.bitLengths[s.symbol] + s.extraBits;
+  return d;
 }
 
 }  // namespace
 
 LzEncodeOptions LzEncodeOptions::Best() {
-    LzEncodeOptions o;
-    o.chainLength = 256;
-    o.niceLength = 258;
-    return o;
+  LzEncodeOptions o;
+  o.chainLength = 256;
+  o.niceLength = 258;
+  return o;
 }
 
 LzEncodeOptions LzEncodeOptions::Fast() {
-    LzEncodeOptions o;
-    o.chainLength = 8;
-    o.lazy = false;
-    o.niceLength = 32;
-    return o;
+  LzEncodeOptions o;
+  o.chainLength = 8;
+  o.lazy = false;
+  o.niceLength = 32;
+  return o;
 }
 
 // What the decoder will hold between symbols and between entries.
 struct DecoderMirror {
-    uint32_t oldDistances[kRecentDistances];
-    uint32_t lastDistance;
-    uint32_t lastLength;
-    uint8_t previousLengths[kTableLengths];
-    bool tablesRead;
-    uint32_t previousLowDistance;
-    int lowDistanceRepeat;
+  uint32_t oldDistances[kRecentDistances];
+  uint32_t lastDistance;
+  uint32_t lastLength;
+  uint8_t previousLengths[kTableLengths];
+  bool tablesRead;
+  uint32_t previousLowDistance;
+  int lowDistanceRepeat;
 
-    void Reset() { std::memset(this, 0, sizeof(*this)); }
+  void Reset() { std::memset(this, 0, sizeof(*this)); }
 
-    void Apply(const Token& t) {
-        switch (t.kind) {
-        case Kind::kLiteral:
-        case Kind::kRepeatLast:
-            return;
-        case Kind::kRecent:
-            for (int k = t.recent; k > 0; k--)
-                oldDistances[k] = oldDistances[k - 1];
-            oldDistances[0] = t.value;
-            break;
-        case Kind::kLong:
-        case Kind::kShort:
-            std::memmove(oldDistances + 1, oldDistances, 3 * sizeof(uint32_t));
-            oldDistances[0] = t.value;
-            break;
-        }
-        lastDistance = t.value;
-        lastLength = t.length;
+  void Apply(const Token& t) {
+    switch (t.kind) {
+      case Kind::kLiteral:
+      case Kind::kRepeatLast:
+        return;
+      case Kind::kRecent:
+        for (int k = t.recent; k > 0; k--)
+          oldDistances[k] = oldDistances[k - 1];
+        oldDistances[0] = t.value;
+        break;
+      case Kind::kLong:
+      case Kind::kShort:
+        std::memmove(oldDistances + 1, oldDistances, 3 * sizeof(uint32_t));
+        oldDistances[0] = t.value;
+        break;
     }
+    lastDistance = t.value;
+    lastLength = t.length;
+  }
 };
 
 struct LzEncoder::Impl {
-    MatchFinder finder;
-    DecoderMirror mirror;
-    BitWriter out;
-    const LzEncodeOptions* options = nullptr;
-    LzEncodeStats* stats = nullptr;
-    int literalBits = 8;  // the cost of a literal, against which matches are weighed
+  MatchFinder finder;
+  DecoderMirror mirror;
+  BitWriter out;
+  const LzEncodeOptions* options = nullptr;
+  LzEncodeStats* stats = nullptr;
+  int literalBits = 8;  // the cost of a literal, against which matches are weighed
 
-    Candidate BestAt(size_t pos, size_t limit) const;
-    void WriteTables(const uint8_t* lengths);
-    std::vector<uint8_t> DecideLowCodes(const std::vector<Token>& tokens, bool startsTables,
-                                        bool tablesFollow);
-    void WriteBlock(const std::vector<Token>& tokens, bool withTables, BlockEnd end);
+  Candidate BestAt(size_t pos, size_t limit) const;
+  void WriteTables(const uint8_t* lengths);
+  std::vector<uint8_t> DecideLowCodes(const std::vector<Token>& tokens, bool startsTables,
+                                      bool tablesFollow);
+  void WriteBlock(const std::vector<Token>& tokens, bool withTables, BlockEnd end);
 };
 
 Candidate LzEncoder::Impl::BestAt(size_t pos, size_t limit) const {
-    const LzEncodeOptions& o = *options;
-    const DecoderMirror& m = mirror;
-    const uint32_t room = uint32_t(std::min<size_t>(limit - pos, kMaxLzMatch));
-    Candidate best;
-    auto consider = [&](Kind kind, uint8_t recent, uint32_t length, uint32_t distance, int cost) {
-        int score = int(length) * literalBits - cost;
-        if (score > best.score) {
-            best.token = {kind, recent, uint16_t(length), distance};
-            best.score = score;
-        }
-    };
-    if (o.literalsOnly || room < 2)
-        return best;
-
-    if (o.useRepeatLast && m.lastLength != 0 && m.lastLength <= room &&
-        m.lastDistance <= o.maxDistance &&
-        finder.MatchLength(pos, m.lastDistance, m.lastLength) == m.lastLength)
-        consider(Kind::kRepeatLast, 0, m.lastLength, m.lastDistance, 7);
-
-    if (o.useRecentDistances) {
-        for (int k = 0; k < kRecentDistances; k++) {
-            uint32_t d = m.oldDistances[k];
-            if (d == 0 || d > o.maxDistance)
-                continue;
-            uint32_t len = finder.MatchLength(pos, d, std::min(room, kMaxRecentLength));
-            if (len >= 2)
-                consider(Kind::kRecent, uint8_t(k), len, d,
-                         9 + k + gLengthBits[LengthSlot(len - 2)]);
-        }
+  const LzEncodeOptions& o = *options;
+  const DecoderMirror& m = mirror;
+  const uint32_t room = uint32_t(std::min<size_t>(limit - pos, kMaxLzMatch));
+  Candidate best;
+  auto consider = [&](Kind kind, uint8_t recent, uint32_t length, uint32_t distance, int cost) {
+    int score = int(length) * literalBits - cost;
+    if (score > best.score) {
+      best.token = {kind, recent, uint16_t(length), distance};
+      best.score = score;
     }
-
-    uint32_t distance = 0;
-    uint32_t len = finder.FindLongest(pos, room, o.maxDistance, o.chainLength, o.niceLength,
-                                      &distance);
-    if (len != 0) {
-        uint32_t extra = LongerBy(distance);
-        len = std::min(len, kMaxCodedLength + extra);
-        if (len >= 3 + extra) {
-            int slot = DistanceSlot(distance);
-            consider(Kind::kLong, 0, len, distance,
-                     10 + gLengthBits[LengthSlot(len - extra - 3)] + 5 + gDistanceBits[slot]);
-        }
-    }
-
-    if (o.useShortMatches) {
-        uint32_t d = finder.NearestPair(pos, std::min<uint32_t>(256, o.maxDistance));
-        if (d != 0 && finder.MatchLength(pos, d, 2) == 2)
-            consider(Kind::kShort, 0, 2, d, 9 + gShortDistanceBits[ShortSlot(d)]);
-    }
+  };
+  if (o.literalsOnly || room < 2)
     return best;
+
+  if (o.useRepeatLast && m.lastLength != 0 && m.lastLength <= room &&
+      m.lastDistance <= o.maxDistance &&
+      finder.MatchLength(pos, m.lastDistance, m.lastLength) == m.lastLength)
+    consider(Kind::kRepeatLast, 0, m.lastLength, m.lastDistance, 7);
+
+  if (o.useRecentDistances) {
+    for (int k = 0; k < kRecentDistances; k++) {
+      uint32_t d = m.oldDistances[k];
+      if (d == 0 || d > o.maxDistance)
+        continue;
+      uint32_t len = finder.MatchLength(pos, d, std::min(room, kMaxRecentLength));
+      if (len >= 2)
+        consider(Kind::kRecent, uint8_t(k), len, d, 9 + k + gLengthBits[LengthSlot(len - 2)]);
+    }
+  }
+
+  uint32_t distance = 0;
+  uint32_t len =
+      finder.FindLongest(pos, room, o.maxDistance, o.chainLength, o.niceLength, &distance);
+  if (len != 0) {
+    uint32_t extra = LongerBy(distance);
+    len = std::min(len, kMaxCodedLength + extra);
+    if (len >= 3 + extra) {
+      int slot = DistanceSlot(distance);
+      consider(Kind::kLong, 0, len, distance,
+               10 + gLengthBits[LengthSlot(len - extra - 3)] + 5 + gDistanceBits[slot]);
+    }
+  }
+
+  if (o.useShortMatches) {
+    uint32_t d = finder.NearestPair(pos, std::min<uint32_t>(256, o.maxDistance));
+    if (d != 0 && finder.MatchLength(pos, d, 2) == 2)
+      consider(Kind::kShort, 0, 2, d, 9 + gShortDistanceBits[ShortSlot(d)]);
+  }
+  return best;
 }
 
 // Symbol 16 of the low-distance table makes this and the next 15 far matches
@@ -322,297 +322,301 @@ Candidate LzEncoder::Impl::BestAt(size_t pos, size_t limit) const {
 // resets the repeat).
 std::vector<uint8_t> LzEncoder::Impl::DecideLowCodes(const std::vector<Token>& tokens,
                                                      bool startsTables, bool tablesFollow) {
-    std::vector<uint8_t> codes(tokens.size(), kNoLowCode);
-    std::vector<size_t> far;
-    for (size_t i = 0; i < tokens.size(); i++)
-        if (IsFarMatch(tokens[i]))
-            far.push_back(i);
-    if (startsTables) {
-        mirror.previousLowDistance = 0;
-        mirror.lowDistanceRepeat = 0;
+  std::vector<uint8_t> codes(tokens.size(), kNoLowCode);
+  std::vector<size_t> far;
+  for (size_t i = 0; i < tokens.size(); i++)
+    if (IsFarMatch(tokens[i]))
+      far.push_back(i);
+  if (startsTables) {
+    mirror.previousLowDistance = 0;
+    mirror.lowDistanceRepeat = 0;
+  }
+  for (size_t f = 0; f < far.size(); f++) {
+    const uint32_t low = LowPart(tokens[far[f]].value);
+    if (mirror.lowDistanceRepeat > 0) {
+      mirror.lowDistanceRepeat--;
+      stats->lowDistanceImplicit++;
+      continue;
     }
-    for (size_t f = 0; f < far.size(); f++) {
-        const uint32_t low = LowPart(tokens[far[f]].value);
-        if (mirror.lowDistanceRepeat > 0) {
-            mirror.lowDistanceRepeat--;
-            stats->lowDistanceImplicit++;
-            continue;
-        }
-        bool repeat = options->useLowDistanceRepeat && low == mirror.previousLowDistance;
-        size_t following = 0;
-        for (size_t g = f + 1; repeat && g < far.size() && following < kLowDistanceRepeatCount;
-             g++, following++)
-            repeat = LowPart(tokens[far[g]].value) == mirror.previousLowDistance;
-        if (repeat && following < kLowDistanceRepeatCount && !tablesFollow)
-            repeat = false;
-        if (repeat) {
-            codes[far[f]] = uint8_t(kLowDistanceRepeatSymbol);
-            mirror.lowDistanceRepeat = kLowDistanceRepeatCount;
-            stats->lowDistanceRepeats++;
-        } else {
-            codes[far[f]] = uint8_t(low);
-            mirror.previousLowDistance = low;
-            stats->lowDistanceCoded++;
-        }
+    bool repeat = options->useLowDistanceRepeat && low == mirror.previousLowDistance;
+    size_t following = 0;
+    for (size_t g = f + 1; repeat && g < far.size() && following < kLowDistanceRepeatCount;
+         g++, following++)
+      repeat = LowPart(tokens[far[g]].value) == mirror.previousLowDistance;
+    if (repeat && following < kLowDistanceRepeatCount && !tablesFollow)
+      repeat = false;
+    if (repeat) {
+      codes[far[f]] = uint8_t(kLowDistanceRepeatSymbol);
+      mirror.lowDistanceRepeat = kLowDistanceRepeatCount;
+      stats->lowDistanceRepeats++;
+    } else {
+      codes[far[f]] = uint8_t(low);
+      mirror.previousLowDistance = low;
+      stats->lowDistanceCoded++;
     }
-    return codes;
+  }
+  return codes;
 }
 
 void LzEncoder::Impl::WriteTables(const uint8_t* lengths) {
-    static const uint8_t kZero[kTableLengths] = {};
-    const bool runs = options->useLengthRuns;
-    TableDescription absolute = Describe(lengths, kZero, runs);
-    TableDescription delta = Describe(lengths, mirror.previousLengths, runs);
-    bool useDelta = options->tableForm == TableForm::kDelta ||
-                    (options->tableForm == TableForm::kAuto && delta.bits < absolute.bits);
-    const TableDescription& d = useDelta ? delta : absolute;
-    (useDelta ? stats->deltaTables : stats->absoluteTables)++;
+  static const uint8_t kZero[kTableLengths] = {};
+  const bool runs = options->useLengthRuns;
+  TableDescription absolute = Describe(lengths, kZero, runs);
+  TableDescription delta = Describe(lengths, mirror.previousLengths, runs);
+  bool useDelta = options->tableForm == TableForm::kDelta ||
+                  (options->tableForm == TableForm::kAuto && delta.bits < absolute.bits);
+  const TableDescription& d = useDelta ? delta : absolute;
+  (useDelta ? stats->deltaTables : stats->absoluteTables)++;
 
-    out.Align();
-    out.Write(0, 1);  // an LZ block
-    out.Write(useDelta ? 1 : 0, 1);
-    WriteBitLengthLengths(out, d.bitLengths);
-    Code code;
-    code.Set(d.bitLengths.data(), d.bitLengths.size());
-    for (const LengthSymbol& s : d.symbols) {
-        code.Put(out, s.symbol);
-        if (s.extraBits != 0) {
-            out.Write(s.extra, s.extraBits);
-            stats->lengthRuns[s.symbol - kLengthRepeatShort]++;
-        }
+  out.Align();
+  out.Write(0, 1);  // an LZ block
+  out.Write(useDelta ? 1 : 0, 1);
+  WriteBitLengthLengths(out, d.bitLengths);
+  Code code;
+  code.Set(d.bitLengths.data(), d.bitLengths.size());
+  for (const LengthSymbol& s : d.symbols) {
+    code.Put(out, s.symbol);
+    if (s.extraBits != 0) {
+      out.Write(s.extra, s.extraBits);
+      stats->lengthRuns[s.symbol - kLengthRepeatShort]++;
     }
-    std::memcpy(mirror.previousLengths, lengths, kTableLengths);
+  }
+  std::memcpy(mirror.previousLengths, lengths, kTableLengths);
 }
 
-void LzEncoder::Impl::WriteBlock(const std::vector<Token>& tokens, bool withTables,
-                                 BlockEnd end) {
-    const bool keep = end == BlockEnd::kEntryEnd && options->keepTablesForNext;
-    const std::vector<uint8_t> lowCodes =
-        DecideLowCodes(tokens, withTables, end != BlockEnd::kEntryEnd || !keep);
+void LzEncoder::Impl::WriteBlock(const std::vector<Token>& tokens, bool withTables, BlockEnd end) {
+  const bool keep = end == BlockEnd::kEntryEnd && options->keepTablesForNext;
+  const std::vector<uint8_t> lowCodes =
+      DecideLowCodes(tokens, withTables, end != BlockEnd::kEntryEnd || !keep);
 
-    uint8_t lengths[kTableLengths];
-    if (withTables) {
-        std::vector<uint64_t> mainF(kMainSymbols), distF(kDistanceSymbols),
-            lowF(kLowDistanceSymbols), lenF(kRepeatLengthSymbols);
-        for (size_t i = 0; i < tokens.size(); i++) {
-            const Token& t = tokens[i];
-            switch (t.kind) {
-            case Kind::kLiteral: mainF[t.value]++; break;
-            case Kind::kRepeatLast: mainF[kSymbolRepeatLast]++; break;
-            case Kind::kShort: mainF[kSymbolShortDistance + ShortSlot(t.value)]++; break;
-            case Kind::kRecent:
-                mainF[kSymbolRecentDistance + t.recent]++;
-                lenF[LengthSlot(t.length - 2)]++;
-                break;
-            case Kind::kLong:
-                mainF[kSymbolLongMatch + LengthSlot(t.length - LongerBy(t.value) - 3)]++;
-                distF[DistanceSlot(t.value)]++;
-                if (lowCodes[i] != kNoLowCode)
-                    lowF[lowCodes[i]]++;
-                break;
-            }
-        }
-        mainF[end == BlockEnd::kFilterRecord ? kSymbolFilterRecord : kSymbolEndOfBlock]++;
-        if (keep) {
-            // The next solid entry codes with these tables: every symbol needs a code.
-            for (auto* f : {&mainF, &distF, &lowF, &lenF})
-                for (uint64_t& x : *f)
-                    x++;
-        }
-        uint8_t* p = lengths;
-        for (auto* f : {&mainF, &distF, &lowF, &lenF}) {
-            std::vector<uint8_t> l = BuildCodeLengths(*f, kMaxCodeLength);
-            std::copy(l.begin(), l.end(), p);
-            p += l.size();
-        }
-        WriteTables(lengths);
-    } else {
-        std::memcpy(lengths, mirror.previousLengths, kTableLengths);
-        stats->continuedTables++;
-    }
-    stats->blocks++;
-
-    Code mainCode, distCode, lowCode, lenCode;
-    const uint8_t* p = lengths;
-    mainCode.Set(p, kMainSymbols);
-    distCode.Set(p += kMainSymbols, kDistanceSymbols);
-    lowCode.Set(p += kDistanceSymbols, kLowDistanceSymbols);
-    lenCode.Set(p += kLowDistanceSymbols, kRepeatLengthSymbols);
-
+  uint8_t lengths[kTableLengths];
+  if (withTables) {
+    std::vector<uint64_t> mainF(kMainSymbols), distF(kDistanceSymbols), lowF(kLowDistanceSymbols),
+        lenF(kRepeatLengthSymbols);
     for (size_t i = 0; i < tokens.size(); i++) {
-        const Token& t = tokens[i];
-        switch (t.kind) {
+      const Token& t = tokens[i];
+      switch (t.kind) {
         case Kind::kLiteral:
-            mainCode.Put(out, t.value);
-            stats->literals++;
-            break;
+          mainF[t.value]++;
+          break;
         case Kind::kRepeatLast:
-            mainCode.Put(out, kSymbolRepeatLast);
-            stats->repeatLast++;
-            break;
-        case Kind::kShort: {
-            int slot = ShortSlot(t.value);
-            mainCode.Put(out, kSymbolShortDistance + slot);
-            out.Write(t.value - 1 - gShortDistanceBases[slot], gShortDistanceBits[slot]);
-            stats->shortMatches++;
-            stats->shortSlots[slot] = true;
-            break;
-        }
-        case Kind::kRecent: {
-            int slot = LengthSlot(t.length - 2);
-            mainCode.Put(out, kSymbolRecentDistance + t.recent);
-            lenCode.Put(out, slot);
-            out.Write(t.length - 2 - gLengthBases[slot], gLengthBits[slot]);
-            stats->recentMatches[t.recent]++;
-            stats->repeatLengthSlots[slot] = true;
-            break;
-        }
-        case Kind::kLong: {
-            uint32_t coded = t.length - LongerBy(t.value) - 3;
-            int slot = LengthSlot(coded);
-            mainCode.Put(out, kSymbolLongMatch + slot);
-            out.Write(coded - gLengthBases[slot], gLengthBits[slot]);
-            int dslot = DistanceSlot(t.value);
-            distCode.Put(out, dslot);
-            uint32_t rest = t.value - 1 - gDistanceBases[dslot];
-            uint32_t bits = gDistanceBits[dslot];
-            if (dslot < int(kLowDistanceFirstSlot)) {
-                out.Write(rest, int(bits));
-            } else {
-                if (bits > 4)
-                    out.Write(rest >> 4, int(bits - 4));
-                if (lowCodes[i] != kNoLowCode)
-                    lowCode.Put(out, lowCodes[i]);
-            }
-            stats->longMatches++;
-            stats->lengthSlots[slot] = true;
-            stats->distanceSlots[dslot] = true;
-            break;
-        }
-        }
+          mainF[kSymbolRepeatLast]++;
+          break;
+        case Kind::kShort:
+          mainF[kSymbolShortDistance + ShortSlot(t.value)]++;
+          break;
+        case Kind::kRecent:
+          mainF[kSymbolRecentDistance + t.recent]++;
+          lenF[LengthSlot(t.length - 2)]++;
+          break;
+        case Kind::kLong:
+          mainF[kSymbolLongMatch + LengthSlot(t.length - LongerBy(t.value) - 3)]++;
+          distF[DistanceSlot(t.value)]++;
+          if (lowCodes[i] != kNoLowCode)
+            lowF[lowCodes[i]]++;
+          break;
+      }
     }
+    mainF[end == BlockEnd::kFilterRecord ? kSymbolFilterRecord : kSymbolEndOfBlock]++;
+    if (keep) {
+      // The next solid entry codes with these tables: every symbol needs a code.
+      for (auto* f : {&mainF, &distF, &lowF, &lenF})
+        for (uint64_t& x : *f)
+          x++;
+    }
+    uint8_t* p = lengths;
+    for (auto* f : {&mainF, &distF, &lowF, &lenF}) {
+      std::vector<uint8_t> l = BuildCodeLengths(*f, kMaxCodeLength);
+      std::copy(l.begin(), l.end(), p);
+      p += l.size();
+    }
+    WriteTables(lengths);
+  } else {
+    std::memcpy(lengths, mirror.previousLengths, kTableLengths);
+    stats->continuedTables++;
+  }
+  stats->blocks++;
 
-    switch (end) {
-    case BlockEnd::kMoreBlocks:
-        mainCode.Put(out, kSymbolEndOfBlock);
-        out.Write(1, 1);
+  Code mainCode, distCode, lowCode, lenCode;
+  const uint8_t* p = lengths;
+  mainCode.Set(p, kMainSymbols);
+  distCode.Set(p += kMainSymbols, kDistanceSymbols);
+  lowCode.Set(p += kDistanceSymbols, kLowDistanceSymbols);
+  lenCode.Set(p += kLowDistanceSymbols, kRepeatLengthSymbols);
+
+  for (size_t i = 0; i < tokens.size(); i++) {
+    const Token& t = tokens[i];
+    switch (t.kind) {
+      case Kind::kLiteral:
+        mainCode.Put(out, t.value);
+        stats->literals++;
         break;
-    case BlockEnd::kEntryEnd:
-        mainCode.Put(out, kSymbolEndOfBlock);
-        out.Write(0, 1);
-        out.Write(keep ? 0 : 1, 1);
-        mirror.tablesRead = keep;
+      case Kind::kRepeatLast:
+        mainCode.Put(out, kSymbolRepeatLast);
+        stats->repeatLast++;
         break;
-    case BlockEnd::kFilterRecord:
-        mainCode.Put(out, kSymbolFilterRecord);
-        out.Write(0, 8);  // flags: a one-byte record
-        out.Write(0, 8);
+      case Kind::kShort: {
+        int slot = ShortSlot(t.value);
+        mainCode.Put(out, kSymbolShortDistance + slot);
+        out.Write(t.value - 1 - gShortDistanceBases[slot], gShortDistanceBits[slot]);
+        stats->shortMatches++;
+        stats->shortSlots[slot] = true;
         break;
-    case BlockEnd::kPpmBlock:
-        mainCode.Put(out, kSymbolEndOfBlock);
-        out.Write(1, 1);
-        out.Align();
-        out.Write(0xA0 | 5, 8);  // PPM block, new model of order 6
-        out.Write(0, 8);         // 1 MiB
-        out.Write(0, 32);        // the range decoder's first code
+      }
+      case Kind::kRecent: {
+        int slot = LengthSlot(t.length - 2);
+        mainCode.Put(out, kSymbolRecentDistance + t.recent);
+        lenCode.Put(out, slot);
+        out.Write(t.length - 2 - gLengthBases[slot], gLengthBits[slot]);
+        stats->recentMatches[t.recent]++;
+        stats->repeatLengthSlots[slot] = true;
         break;
+      }
+      case Kind::kLong: {
+        uint32_t coded = t.length - LongerBy(t.value) - 3;
+        int slot = LengthSlot(coded);
+        mainCode.Put(out, kSymbolLongMatch + slot);
+        out.Write(coded - gLengthBases[slot], gLengthBits[slot]);
+        int dslot = DistanceSlot(t.value);
+        distCode.Put(out, dslot);
+        uint32_t rest = t.value - 1 - gDistanceBases[dslot];
+        uint32_t bits = gDistanceBits[dslot];
+        if (dslot < int(kLowDistanceFirstSlot)) {
+          out.Write(rest, int(bits));
+        } else {
+          if (bits > 4)
+            out.Write(rest >> 4, int(bits - 4));
+          if (lowCodes[i] != kNoLowCode)
+            lowCode.Put(out, lowCodes[i]);
+        }
+        stats->longMatches++;
+        stats->lengthSlots[slot] = true;
+        stats->distanceSlots[dslot] = true;
+        break;
+      }
     }
+  }
+
+  switch (end) {
+    case BlockEnd::kMoreBlocks:
+      mainCode.Put(out, kSymbolEndOfBlock);
+      out.Write(1, 1);
+      break;
+    case BlockEnd::kEntryEnd:
+      mainCode.Put(out, kSymbolEndOfBlock);
+      out.Write(0, 1);
+      out.Write(keep ? 0 : 1, 1);
+      mirror.tablesRead = keep;
+      break;
+    case BlockEnd::kFilterRecord:
+      mainCode.Put(out, kSymbolFilterRecord);
+      out.Write(0, 8);  // flags: a one-byte record
+      out.Write(0, 8);
+      break;
+    case BlockEnd::kPpmBlock:
+      mainCode.Put(out, kSymbolEndOfBlock);
+      out.Write(1, 1);
+      out.Align();
+      out.Write(0xA0 | 5, 8);  // PPM block, new model of order 6
+      out.Write(0, 8);         // 1 MiB
+      out.Write(0, 32);        // the range decoder's first code
+      break;
+  }
 }
 
-LzEncoder::LzEncoder(const LzEncodeOptions& options)
-    : impl_(new Impl), options_(options) {
-    BuildDistanceSlots();
-    impl_->mirror.Reset();
+LzEncoder::LzEncoder(const LzEncodeOptions& options) : impl_(new Impl), options_(options) {
+  BuildDistanceSlots();
+  impl_->mirror.Reset();
 }
 
 LzEncoder::~LzEncoder() = default;
 
 std::vector<uint8_t> LzEncoder::Encode(const uint8_t* data, size_t size, bool solid) {
-    Impl& s = *impl_;
-    stats_ = LzEncodeStats();
-    s.options = &options_;
-    s.stats = &stats_;
-    s.out = BitWriter();
-    if (!solid) {
-        s.finder.Clear();
-        s.mirror.Reset();
+  Impl& s = *impl_;
+  stats_ = LzEncodeStats();
+  s.options = &options_;
+  s.stats = &stats_;
+  s.out = BitWriter();
+  if (!solid) {
+    s.finder.Clear();
+    s.mirror.Reset();
+  } else {
+    s.finder.Trim();
+  }
+  s.literalBits = EstimateLiteralBits(data, size);
+  const size_t start = s.finder.size();
+  s.finder.Append(data, size);
+  const size_t end = start + size;
+
+  // A test hook ends the stream early; the earlier of the two wins.
+  size_t stop = end;
+  BlockEnd finalEnd = BlockEnd::kEntryEnd;
+  for (auto [at, kind] : {std::pair{options_.filterRecordAt, BlockEnd::kFilterRecord},
+                          std::pair{options_.ppmBlockAt, BlockEnd::kPpmBlock}}) {
+    if (at >= 0 && uint64_t(at) <= size &&
+        (finalEnd == BlockEnd::kEntryEnd || start + size_t(at) < stop)) {
+      stop = start + size_t(at);
+      finalEnd = kind;
+    }
+  }
+
+  bool withTables = !solid || !s.mirror.tablesRead;
+  std::vector<Token> tokens;
+  size_t blockStart = start;
+  size_t inserted = start;
+  auto insertUpTo = [&](size_t to) {
+    for (; inserted < to; inserted++)
+      s.finder.Insert(inserted);
+  };
+  // A literal taken for a better match one byte on: that match is kept,
+  // since a literal changes neither the history nor the chains it saw.
+  struct {
+    bool valid;
+    Candidate candidate;
+  } lookahead{false, Candidate()};
+  size_t pos = start;
+  while (pos < stop) {
+    if (pos - blockStart >= options_.blockBytes) {
+      s.WriteBlock(tokens, withTables, BlockEnd::kMoreBlocks);
+      tokens.clear();
+      withTables = true;
+      blockStart = pos;
+    }
+    Candidate best;
+    if (lookahead.valid) {
+      best = lookahead.candidate;  // found at this position one step ago
+    } else if (pos - start >= options_.firstMatchAt) {
+      best = s.BestAt(pos, stop);
+    }
+    lookahead.valid = false;
+    insertUpTo(pos + 1);
+    if (best.token.length != 0 && options_.lazy && best.token.length < options_.niceLength &&
+        pos + 1 < stop && pos + 1 - start >= options_.firstMatchAt) {
+      Candidate next = s.BestAt(pos + 1, stop);
+      if (next.score > best.score + s.literalBits) {
+        best = Candidate();
+        lookahead = {true, next};
+      }
+    }
+    Token t = best.token;
+    if (t.length == 0) {
+      t = {Kind::kLiteral, 0, 1, s.finder.data()[pos]};
+      pos++;
     } else {
-        s.finder.Trim();
+      s.mirror.Apply(t);
+      pos += t.length;
     }
-    s.literalBits = EstimateLiteralBits(data, size);
-    const size_t start = s.finder.size();
-    s.finder.Append(data, size);
-    const size_t end = start + size;
-
-    // A test hook ends the stream early; the earlier of the two wins.
-    size_t stop = end;
-    BlockEnd finalEnd = BlockEnd::kEntryEnd;
-    for (auto [at, kind] : {std::pair{options_.filterRecordAt, BlockEnd::kFilterRecord},
-                            std::pair{options_.ppmBlockAt, BlockEnd::kPpmBlock}}) {
-        if (at >= 0 && uint64_t(at) <= size &&
-            (finalEnd == BlockEnd::kEntryEnd || start + size_t(at) < stop)) {
-            stop = start + size_t(at);
-            finalEnd = kind;
-        }
-    }
-
-    bool withTables = !solid || !s.mirror.tablesRead;
-    std::vector<Token> tokens;
-    size_t blockStart = start;
-    size_t inserted = start;
-    auto insertUpTo = [&](size_t to) {
-        for (; inserted < to; inserted++)
-            s.finder.Insert(inserted);
-    };
-    // A literal taken for a better match one byte on: that match is kept,
-    // since a literal changes neither the history nor the chains it saw.
-    struct {
-        bool valid;
-        Candidate candidate;
-    } lookahead{false, Candidate()};
-    size_t pos = start;
-    while (pos < stop) {
-        if (pos - blockStart >= options_.blockBytes) {
-            s.WriteBlock(tokens, withTables, BlockEnd::kMoreBlocks);
-            tokens.clear();
-            withTables = true;
-            blockStart = pos;
-        }
-        Candidate best;
-        if (lookahead.valid) {
-            best = lookahead.candidate;  // found at this position one step ago
-        } else if (pos - start >= options_.firstMatchAt) {
-            best = s.BestAt(pos, stop);
-        }
-        lookahead.valid = false;
-        insertUpTo(pos + 1);
-        if (best.token.length != 0 && options_.lazy && best.token.length < options_.niceLength &&
-            pos + 1 < stop && pos + 1 - start >= options_.firstMatchAt) {
-            Candidate next = s.BestAt(pos + 1, stop);
-            if (next.score > best.score + s.literalBits) {
-                best = Candidate();
-                lookahead = {true, next};
-            }
-        }
-        Token t = best.token;
-        if (t.length == 0) {
-            t = {Kind::kLiteral, 0, 1, s.finder.data()[pos]};
-            pos++;
-        } else {
-            s.mirror.Apply(t);
-            pos += t.length;
-        }
-        tokens.push_back(t);
-        insertUpTo(pos);
-    }
-    insertUpTo(end);
-    s.WriteBlock(tokens, withTables, finalEnd);
-    return s.out.Finish();
+    tokens.push_back(t);
+    insertUpTo(pos);
+  }
+  insertUpTo(end);
+  s.WriteBlock(tokens, withTables, finalEnd);
+  return s.out.Finish();
 }
 
 std::vector<uint8_t> EncodeLz(const uint8_t* data, size_t size, const LzEncodeOptions& options) {
-    LzEncoder encoder(options);
-    return encoder.Encode(data, size, false);
+  LzEncoder encoder(options);
+  return encoder.Encode(data, size, false);
 }
 
 }  // namespace lzwriter

@@ -24,69 +24,69 @@ namespace lzwriter {
 enum class TableForm { kAuto, kAbsolute, kDelta };
 
 struct LzEncodeOptions {
-    int chainLength = 64;            // hash-chain candidates tried per position
-    bool lazy = true;                // look one byte ahead before taking a match
-    uint32_t niceLength = 128;       // a match this long is taken at once
-    uint32_t maxDistance = kWindowSize;
-    size_t blockBytes = size_t(1) << 20;  // input bytes per block before new tables
-    TableForm tableForm = TableForm::kAuto;
-    bool literalsOnly = false;
-    size_t firstMatchAt = 0;         // input bytes before this are coded as literals
-    bool useRepeatLast = true;       // symbol 258
-    bool useRecentDistances = true;  // symbols 259 to 262
-    bool useShortMatches = true;     // symbols 263 to 270
-    bool useLowDistanceRepeat = true;  // low-distance symbol 16
-    bool useLengthRuns = true;       // bit-length symbols 16 to 19
-    bool keepTablesForNext = false;  // the next solid entry goes on with these tables
-    // Test hooks: the stream ends before this input byte with a filter record
-    // (symbol 257) or with a new block start that opens a PPM block.
-    int64_t filterRecordAt = -1;
-    int64_t ppmBlockAt = -1;
+  int chainLength = 64;       // hash-chain candidates tried per position
+  bool lazy = true;           // look one byte ahead before taking a match
+  uint32_t niceLength = 128;  // a match this long is taken at once
+  uint32_t maxDistance = kWindowSize;
+  size_t blockBytes = size_t(1) << 20;  // input bytes per block before new tables
+  TableForm tableForm = TableForm::kAuto;
+  bool literalsOnly = false;
+  size_t firstMatchAt = 0;           // input bytes before this are coded as literals
+  bool useRepeatLast = true;         // symbol 258
+  bool useRecentDistances = true;    // symbols 259 to 262
+  bool useShortMatches = true;       // symbols 263 to 270
+  bool useLowDistanceRepeat = true;  // low-distance symbol 16
+  bool useLengthRuns = true;         // bit-length symbols 16 to 19
+  bool keepTablesForNext = false;    // the next solid entry goes on with these tables
+  // Test hooks: the stream ends before this input byte with a filter record
+  // (symbol 257) or with a new block start that opens a PPM block.
+  int64_t filterRecordAt = -1;
+  int64_t ppmBlockAt = -1;
 
-    static LzEncodeOptions Best();
-    static LzEncodeOptions Fast();
+  static LzEncodeOptions Best();
+  static LzEncodeOptions Fast();
 };
 
 // What the last Encode call wrote, so that tests can check a forced path
 // was really taken.
 struct LzEncodeStats {
-    uint64_t literals = 0;
-    uint64_t longMatches = 0;
-    uint64_t shortMatches = 0;
-    std::array<uint64_t, kRecentDistances> recentMatches{};
-    uint64_t repeatLast = 0;
-    uint64_t lowDistanceCoded = 0;     // low part from the low-distance table
-    uint64_t lowDistanceRepeats = 0;   // symbol 16
-    uint64_t lowDistanceImplicit = 0;  // taken from a running repeat
-    uint64_t blocks = 0;
-    uint64_t absoluteTables = 0;
-    uint64_t deltaTables = 0;
-    uint64_t continuedTables = 0;      // a block coded with the tables in place
-    std::array<uint64_t, 4> lengthRuns{};  // bit-length symbols 16, 17, 18, 19
-    std::array<bool, kDistanceSymbols> distanceSlots{};
-    std::array<bool, kLengthSlots> lengthSlots{};
-    std::array<bool, kLengthSlots> repeatLengthSlots{};
-    std::array<bool, kShortDistanceSlots> shortSlots{};
+  uint64_t literals = 0;
+  uint64_t longMatches = 0;
+  uint64_t shortMatches = 0;
+  std::array<uint64_t, kRecentDistances> recentMatches{};
+  uint64_t repeatLast = 0;
+  uint64_t lowDistanceCoded = 0;     // low part from the low-distance table
+  uint64_t lowDistanceRepeats = 0;   // symbol 16
+  uint64_t lowDistanceImplicit = 0;  // taken from a running repeat
+  uint64_t blocks = 0;
+  uint64_t absoluteTables = 0;
+  uint64_t deltaTables = 0;
+  uint64_t continuedTables = 0;          // a block coded with the tables in place
+  std::array<uint64_t, 4> lengthRuns{};  // bit-length symbols 16, 17, 18, 19
+  std::array<bool, kDistanceSymbols> distanceSlots{};
+  std::array<bool, kLengthSlots> lengthSlots{};
+  std::array<bool, kLengthSlots> repeatLengthSlots{};
+  std::array<bool, kShortDistanceSlots> shortSlots{};
 };
 
 class LzEncoder {
 public:
-    explicit LzEncoder(const LzEncodeOptions& options = LzEncodeOptions());
-    ~LzEncoder();
-    LzEncoder(const LzEncoder&) = delete;
-    LzEncoder& operator=(const LzEncoder&) = delete;
+  explicit LzEncoder(const LzEncodeOptions& options = LzEncodeOptions());
+  ~LzEncoder();
+  LzEncoder(const LzEncoder&) = delete;
+  LzEncoder& operator=(const LzEncoder&) = delete;
 
-    void SetOptions(const LzEncodeOptions& options) { options_ = options; }
-    // Packs one entry. A solid entry continues the previous entry's window,
-    // history and tables; a non-solid one starts afresh.
-    std::vector<uint8_t> Encode(const uint8_t* data, size_t size, bool solid);
-    const LzEncodeStats& stats() const { return stats_; }
+  void SetOptions(const LzEncodeOptions& options) { options_ = options; }
+  // Packs one entry. A solid entry continues the previous entry's window,
+  // history and tables; a non-solid one starts afresh.
+  std::vector<uint8_t> Encode(const uint8_t* data, size_t size, bool solid);
+  const LzEncodeStats& stats() const { return stats_; }
 
 private:
-    struct Impl;
-    std::unique_ptr<Impl> impl_;
-    LzEncodeOptions options_;
-    LzEncodeStats stats_;
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  LzEncodeOptions options_;
+  LzEncodeStats stats_;
 };
 
 // One non-solid entry with the given options.

@@ -13,20 +13,20 @@ constexpr uint8_t kMethodBest = 0x35;
 
 class LzPacker final : public yulwriter::EntryPacker {
 public:
-    explicit LzPacker(uint8_t version = kPackVersion29,
-                      const LzEncodeOptions& options = LzEncodeOptions(),
-                      uint8_t method = kMethodNormal)
-        : encoder_(options), version_(version), method_(method) {}
+  explicit LzPacker(uint8_t version = kPackVersion29,
+                    const LzEncodeOptions& options = LzEncodeOptions(),
+                    uint8_t method = kMethodNormal)
+      : encoder_(options), version_(version), method_(method) {}
 
-    yulwriter::PackResult Pack(const uint8_t* data, size_t size, bool solid) override;
+  yulwriter::PackResult Pack(const uint8_t* data, size_t size, bool solid) override;
 
-    // The encoder, for options between entries and for the last entry's stats.
-    LzEncoder& encoder() { return encoder_; }
+  // The encoder, for options between entries and for the last entry's stats.
+  LzEncoder& encoder() { return encoder_; }
 
 private:
-    LzEncoder encoder_;
-    uint8_t version_;
-    uint8_t method_;
+  LzEncoder encoder_;
+  uint8_t version_;
+  uint8_t method_;
 };
 
 }  // namespace lzwriter
