@@ -2,7 +2,7 @@
 # Checks that every C++ file of the tree is in the format of .clang-format and
 # that the shell scripts pass shellcheck. Prints the offenders; exits 1 if any.
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 2
 status=0
 mapfile -t sources < <(git ls-files '*.cpp' '*.h')
 if ! clang-format --dry-run -Werror "${sources[@]}" 2>/tmp/check-format.$$; then
