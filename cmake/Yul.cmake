@@ -1,8 +1,9 @@
 # Helpers shared by every folder's CMakeLists.txt.
 #
-#   yul_library(name SOURCES ... [WINDOWS_SOURCES ...] [DEPS ...])
+#   yul_library(name SOURCES ... [NATIVE_SOURCES ...] [WINDOWS_SOURCES ...] [DEPS ...])
 #       Product code. SOURCES need no operating system and build in every
-#       configuration; WINDOWS_SOURCES are added only for Windows.
+#       configuration; WINDOWS_SOURCES are added only for Windows, and
+#       NATIVE_SOURCES (the platform boundary of native builds) only elsewhere.
 #   yul_test(name SOURCES ... [DEPS ...] [WINDOWS_ONLY] [NATIVE_ONLY])
 #       A GoogleTest executable; its tests are discovered at ctest time and
 #       run with TZ=UTC. YUL_SOURCE_DIR and YUL_BUILD_DIR are compiled in.
@@ -63,10 +64,12 @@ macro(yul_add_googletest)
 endmacro()
 
 function(yul_library name)
-  cmake_parse_arguments(A "" "" "SOURCES;WINDOWS_SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "" "SOURCES;NATIVE_SOURCES;WINDOWS_SOURCES;DEPS" ${ARGN})
   set(sources ${A_SOURCES})
   if(YUL_WINDOWS)
     list(APPEND sources ${A_WINDOWS_SOURCES})
+  else()
+    list(APPEND sources ${A_NATIVE_SOURCES})
   endif()
   add_library(${name} STATIC ${sources})
   target_link_libraries(${name} PUBLIC yul_product_flags ${A_DEPS})

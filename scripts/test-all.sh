@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the configurations and runs every test
 # that can run here: native (ASan+UBSan), native 32-bit (qemu), Windows x86_64
-# (Wine), the fuzz targets for a bounded time, one short benchmark pass and
-# the format check.
+# (Wine), the fuzz targets for a bounded time, one short benchmark pass, the
+# format check and the include check.
 #   test-all.sh [configuration...]   (default: all of them)
 # win32 is built but has no tests that run here. YUL_JOBS sets the parallelism
 # (default: every core).
@@ -61,8 +61,10 @@ if wants bench; then
   done < <(find "$BUILD_ROOT/bench" -type f -name '*_bench' -perm -u+x 2>/dev/null | sort)
 fi
 
-echo "== format"
-if "$here/check-format.sh"; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
+echo "== format and includes"
+for check in check-format.sh check-includes.sh; do
+  if "$here/$check"; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
+done
 
 echo "test-all: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -13,7 +13,7 @@
 #include "platform/NameList.h"
 #include "tests/support/ScriptedUi.h"
 #ifndef _WIN32
-#include "tests/support/NativeOs.h"
+#include "platform/NativeOs.h"
 #endif
 
 namespace {

@@ -1,4 +1,4 @@
-// Test hook of the native platform stand-in (NativeOs.cpp).
+// Test hooks of the native platform boundary (NativeOs.cpp).
 #pragma once
 
 #include <stddef.h>

@@ -14,7 +14,7 @@
 #include "platform/OpenFileTable.h"
 #include "platform/ProcessExit.h"
 #include "platform/Text.h"
-#include "tests/support/NativeOs.h"
+#include "platform/NativeOs.h"
 
 void (*gOnProcessEnd)(uint32_t exitCode);
 

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Checks the dependency rule from the includes: each product folder includes
+# only itself and the folders below it (see CONTRIBUTING.md). Prints every
+# include that breaks the rule; exits 1 if there is one.
+set -uo pipefail
+cd "$(dirname "$0")/.." || exit 2
+declare -A allowed=(
+  [platform]="platform resources"
+  [crypto]="crypto platform resources"
+  [decompress]="decompress platform resources"
+  [archive]="archive crypto decompress platform resources"
+  [extract]="extract archive crypto decompress platform resources"
+  [viewer]="viewer platform resources"
+  [script]="script extract archive crypto decompress platform resources"
+  [frontend]="frontend script viewer extract archive crypto decompress platform resources"
+  [resources]="resources"
+)
+status=0
+for folder in "${!allowed[@]}"; do
+  while IFS=: read -r file line text; do
+    target=$(sed -E 's/.*#include "([a-z]+)\/.*/\1/' <<<"$text")
+    case " ${allowed[$folder]} " in
+      *" $target "*) ;;
+      *) echo "$file:$line: $folder/ may not include $target/"; status=1 ;;
+    esac
+  done < <(git grep -n -E '^#include "[a-z]+/' -- "$folder/*.cpp" "$folder/*.h" "$folder/*.rc" \
+             ':!*/generator/*')
+done
+[ "$status" -eq 0 ] && echo "includes: clean"
+exit "$status"
