@@ -1,7 +1,8 @@
 // The open archive of the module: a DiskFile over the module file (or a
 // volume file) with the block reader's records. The block reader does all
 // the reading through the ArchiveSource operations, which this class puts on
-// its DiskFile.
+// its DiskFile; the switch from one volume file to the next is here, since
+// it opens files by name.
 #pragma once
 
 #include "archive/BlockReader.h"
@@ -18,6 +19,15 @@ public:
   // leaves the file closed.
   bool OpenAndCheck(const char* name, const WideChar* wideName);
 
+  // Closes this volume and opens the next one (asking the user when it is
+  // missing), checks it and reads the header that continues the archive:
+  // the next part of an entry that continues, else the first block after
+  // the Main block. On true the file is at that header's packed data. On
+  // false the volume is missing or is not the one that continues (both
+  // reported); this volume is then open again where it was, with the
+  // records it had.
+  bool SwitchToNextVolume();
+
   int32_t SourceRead(void* buffer, int32_t count) override;
   void SourceSeek(int64_t position) override;
   int64_t SourceTell() override;
@@ -26,4 +36,12 @@ public:
   void SourceClose() override;
   int32_t SourceCloseCount() override;
   const char* SourceName() override;
+
+private:
+  struct ContinuedEntry;
+
+  bool OpenNextVolume(const char* current);
+  bool ReadContinuingHeader(const ContinuedEntry& continued);
+  void ReturnToVolume(const char* previous, const WideChar* previousW, int64_t blockPos,
+                      uint64_t position, bool reread);
 };

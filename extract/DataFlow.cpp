@@ -110,16 +110,17 @@ bool DataFlow::SwitchToNextVolume() {
   const BlockType type = archive->currentType;
   const bool isService = type == BlockType::Service;
   EntryHeader& entry = isService ? archive->serviceEntry : archive->fileEntry;
-  const bool split =
-      (isService || type == BlockType::File) && (entry.flags & EntryFlags::ContinuesInNext) != 0;
+  const bool entryBlock = isService || type == BlockType::File;
+  const bool split = entryBlock && (entry.flags & EntryFlags::ContinuesInNext) != 0;
   if (split && entry.unpVersion >= kFirstVersionWithPartCrc && entry.fileCrc != kNoPartCrc &&
       ~packedCrc != entry.fileCrc)
     ReportError(archive->SourceName(), LoadText(kTextPackedCrcFailed), entry.name);
   if (!OpenNextVolume())
     return false;
   // The record now holds the header of the part in the new volume.
-  continuesInNext = (entry.flags & EntryFlags::ContinuesInNext) != 0;
-  packedLeft = entry.packSize;
+  continuesInNext = entryBlock && (entry.flags & EntryFlags::ContinuesInNext) != 0;
+  if (entryBlock)
+    packedLeft = entry.packSize;
   archiveLength = static_cast<uint64_t>(archive->SourceLength());
   packedRead = 0;
   packedCrc = kCrcInitial;

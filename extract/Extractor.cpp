@@ -138,23 +138,27 @@ void Extractor::BeginArchive(JobSettings& job, ArchiveReader& reader) {
   allArgumentsExact = true;
 }
 
-// Volumes are not followed yet: the next one counts as missing.
+// A switch between blocks: at an End block that names a next volume, or at
+// the end of a volume while an entry continues. A missing volume ends the
+// archive with a warning. The progress of the blocks that follow is that of
+// the new volume.
 bool Extractor::SwitchVolume(ArchiveReader& reader) {
-  ReportError(reader.SourceName(), LoadText(kTextVolumeAbsent));
-  return false;
+  if (!reader.SwitchToNextVolume()) {
+    gErrorState.SetExitCode(kExitWarning);
+    return false;
+  }
+  archiveLength = static_cast<uint64_t>(reader.SourceLength());
+  signatureSeen = false;
+  return true;
 }
 
-bool Extractor::OpenNextVolume() { return SwitchVolume(*currentReader); }
+// A switch inside an entry's packed data; the flow does its own half.
+bool Extractor::OpenNextVolume() { return currentReader->SwitchToNextVolume(); }
 
 bool Extractor::HandleBlock(JobSettings& job, ArchiveReader& reader, int headerSize) {
   if (headerSize <= 0) {
-    if (!continuesInNext)
+    if (!continuesInNext || !SwitchVolume(reader))
       return false;
-    if (!SwitchVolume(reader)) {
-      gErrorState.SetExitCode(kExitWarning);
-      return false;
-    }
-    signatureSeen = false;
   }
   switch (reader.currentType) {
     case BlockType::File:
@@ -172,13 +176,8 @@ bool Extractor::HandleBlock(JobSettings& job, ArchiveReader& reader, int headerS
       reader.SkipToNextBlock();
       return true;
     case BlockType::End:
-      if ((reader.endHeader.flags & EndFlags::NextVolume) == 0)
+      if ((reader.endHeader.flags & EndFlags::NextVolume) == 0 || !SwitchVolume(reader))
         return false;
-      if (!SwitchVolume(reader)) {
-        gErrorState.SetExitCode(kExitWarning);
-        return false;
-      }
-      signatureSeen = false;
       reader.SourceSeek(reader.curBlockPos);
       return true;
     default:

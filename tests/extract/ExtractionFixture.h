@@ -106,8 +106,8 @@ protected:
   void StageArchive(const std::vector<uint8_t>& archive) { WriteFile(ArchivePath(), archive); }
   fs::path ArchivePath() const { return root / "fixture.yul"; }
 
-  void RunExtraction() {
-    const fs::path path = ArchivePath();
+  void RunExtraction() { RunExtraction(ArchivePath()); }
+  void RunExtraction(const fs::path& path) {
     InitProcessState();
     JobSettings job;
     CopyStringTruncated(job.command, "X", sizeof(job.command));

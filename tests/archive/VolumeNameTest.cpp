@@ -1,0 +1,124 @@
+// Stepping volume names under both numbering schemes: the documented
+// examples, the carries, the extension rules, and names at the 1,023-
+// character bound, where every lengthening edit must refuse rather than
+// overflow. The writer's own naming of the volume sets it writes checks
+// long runs of names.
+#include <gtest/gtest.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "archive/VolumeName.h"
+#include "platform/Text.h"
+#include "tools/writer/VolumeFiles.h"
+
+namespace {
+
+struct StepCase {
+  const char* name;
+  bool oldNumbering;
+  const char* next;
+};
+
+void PrintTo(const StepCase& c, std::ostream* os) { *os << c.name; }
+
+// The name stepped in an exact-size heap buffer of the given size, so that a
+// write past it shows under AddressSanitizer; empty when the step refused.
+std::string Step(const std::string& name, bool oldNumbering, size_t size = kNameBufferSize) {
+  std::vector<char> buffer(size, '\x7F');
+  memcpy(buffer.data(), name.c_str(), name.size() + 1);
+  const std::string before(buffer.data());
+  if (!StepVolumeName(buffer.data(), size, oldNumbering)) {
+    EXPECT_EQ(std::string(buffer.data()), before) << "a refused step changed the name";
+    return std::string();
+  }
+  return std::string(buffer.data());
+}
+
+class StepCases : public testing::TestWithParam<StepCase> {};
+
+TEST_P(StepCases, GivesTheNextVolumeName) {
+  const StepCase& c = GetParam();
+  EXPECT_EQ(Step(c.name, c.oldNumbering), c.next);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NewNumbering, StepCases,
+    testing::Values(StepCase{"name.part1.exe", false, "name.part2.yul"},
+                    StepCase{"name.part9.yul", false, "name.part10.yul"},
+                    StepCase{"name.part09.yul", false, "name.part10.yul"},
+                    StepCase{"name.part99.yul", false, "name.part100.yul"},
+                    StepCase{"name.part199.yul", false, "name.part200.yul"},
+                    StepCase{"NAME.PART1.SFX", false, "NAME.PART2.yul"},
+                    StepCase{"name.part1.", false, "name.part2.yul"},
+                    StepCase{"C:\\set 2\\arc.part07.yul", false, "C:\\set 2\\arc.part08.yul"},
+                    StepCase{"a.vol3of5.yul", false, "a.vol4of5.yul"},
+                    StepCase{"vol7", false, "vol8.yul"}, StepCase{"9.yul", false, "10.yul"},
+                    // No digit at all: the first character counts; no such
+                    // volume will open, and the old numbering is tried next.
+                    StepCase{"setup.exe", false, "tetup.yul"}));
+
+INSTANTIATE_TEST_SUITE_P(OldNumbering, StepCases,
+                         testing::Values(StepCase{"setup.exe", true, "setup.y00"},
+                                         StepCase{"setup.yul", true, "setup.y00"},
+                                         StepCase{"setup.y00", true, "setup.y01"},
+                                         StepCase{"setup.y09", true, "setup.y10"},
+                                         StepCase{"setup.y99", true, "setup.z00"},
+                                         StepCase{"setup.999", true, "setup.A00"},
+                                         StepCase{"setup.SFX", true, "setup.y00"},
+                                         StepCase{"setup.", true, "setup.y00"},
+                                         StepCase{"readme", true, "readme.y00"},
+                                         StepCase{"data.abcd", true, "data.a00"},
+                                         StepCase{"data.a", true, "data.a00"},
+                                         StepCase{"dir.v1\\setup.exe", true, "dir.v1\\setup.y00"}));
+
+// A name of exactly `length` characters that ends in `tail`.
+std::string NameOfLength(size_t length, const std::string& tail) {
+  return std::string(length - tail.size(), 'n') + tail;
+}
+
+TEST(StepVolumeName, EditsThatLengthenTheNameStopAtTheBuffer) {
+  struct BoundCase {
+    const char* what;
+    std::string tail;
+    bool oldNumbering;
+    int growth;  // characters the step adds
+  };
+  const BoundCase cases[] = {
+      {"inserted digit", ".part9.yul", false, 1}, {"appended extension", "x", true, 4},
+      {"appended .yul", "1", false, 4},           {"one-character extension", ".a", true, 2},
+      {"empty extension", ".part1.", false, 3},   {"two-character extension", ".ex", true, 1},
+  };
+  for (const BoundCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const size_t longest = kNameBufferSize - 1 - c.growth;
+    EXPECT_EQ(Step(NameOfLength(longest, c.tail), c.oldNumbering).size(), longest + c.growth);
+    EXPECT_EQ(Step(NameOfLength(longest + 1, c.tail), c.oldNumbering), "");
+    EXPECT_EQ(Step(NameOfLength(kNameBufferSize - 1, c.tail), c.oldNumbering), "");
+  }
+  // Edits in place still work at the bound.
+  const std::string full = NameOfLength(kNameBufferSize - 1, ".y99");
+  EXPECT_EQ(Step(full, true), NameOfLength(kNameBufferSize - 1, ".z00"));
+  EXPECT_EQ(Step(NameOfLength(kNameBufferSize - 1, ".part8.exe"), false),
+            NameOfLength(kNameBufferSize - 1, ".part9.yul"));
+  // A smaller buffer bounds the same way.
+  EXPECT_EQ(Step("a.part9.yul", false, 13), "a.part10.yul");
+  EXPECT_EQ(Step("a.part9.yul", false, 12), "");
+  EXPECT_EQ(Step("a.part1.yul", false, 12), "a.part2.yul");
+}
+
+// Long runs of the names the writer gives the volumes of its sets.
+TEST(StepVolumeName, FollowsTheWritersVolumeSets) {
+  for (bool oldNumbering : {false, true}) {
+    std::string name = oldNumbering ? "set.exe" : "set.part1.exe";
+    std::string writers = name;
+    for (int i = 0; i < 250; i++) {
+      writers = yulwriter::NextVolumeName(writers, !oldNumbering);
+      name = Step(name, oldNumbering);
+      ASSERT_EQ(name, writers) << "step " << i;
+    }
+  }
+}
+
+}  // namespace
