@@ -40,7 +40,7 @@ public:
 private:
   struct ContinuedEntry;
 
-  bool OpenNextVolume(const char* current);
+  bool OpenNextVolume(const char* current, const WideChar* currentW);
   bool ReadContinuingHeader(const ContinuedEntry& continued);
   void ReturnToVolume(const char* previous, const WideChar* previousW, int64_t blockPos,
                       uint64_t position, bool reread);

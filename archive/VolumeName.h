@@ -11,7 +11,11 @@
 
 #include <stddef.h>
 
+#include "platform/Text.h"
+
 // Changes name, held in a buffer of size characters, into the next volume's
 // name. False when that name would not fit in the buffer (it can be longer
 // than the current one); the name is then left as it was.
 bool StepVolumeName(char* name, size_t size, bool oldNumbering);
+// The same for the wide twin of a name.
+bool StepVolumeNameW(WideChar* name, size_t size, bool oldNumbering);

@@ -2,8 +2,6 @@
 // archive's numbering (or the old one, or what the user gives at the
 // prompt), the check that the file opened is an archive and holds the
 // continuation, and the way back when it does not.
-#include <string.h>
-
 #include "archive/ArchiveReader.h"
 #include "archive/VolumeName.h"
 #include "platform/UiCallbacks.h"
@@ -14,7 +12,21 @@ namespace {
 // The next-volume prompt; the user may edit the name or browse for it.
 bool PromptForVolume(char* name) { return AskNextVolume(name) != 0; }
 
-bool SameWide(const WideChar* a, const WideChar* b) {
+const WideChar* WideOrNull(const WideChar* name) { return name[0] != 0 ? name : nullptr; }
+
+// The names of the volume after the one named current and currentW (whose
+// wide twin may be empty).
+bool StepNames(const char* current, const WideChar* currentW, bool oldNumbering, char* next,
+               WideChar* nextW) {
+  CopyStringTruncated(next, current, kNameBufferSize);
+  CopyWideTruncated(nextW, currentW, kNameBufferSize);
+  return StepVolumeName(next, kNameBufferSize, oldNumbering) &&
+         (nextW[0] == 0 || StepVolumeNameW(nextW, kNameBufferSize, oldNumbering));
+}
+
+// Plain equality; the module has no run-time string comparison.
+template <typename Char>
+bool SameName(const Char* a, const Char* b) {
   for (; *a == *b; a++, b++)
     if (*a == 0)
       return true;
@@ -39,7 +51,9 @@ bool ArchiveReader::SwitchToNextVolume() {
   const EntryHeader& entry = currentType == BlockType::Service ? serviceEntry : fileEntry;
   continued.split = (currentType == BlockType::File || currentType == BlockType::Service) &&
                     (entry.flags & EntryFlags::ContinuesInNext) != 0;
-  continued.hasWideName = (entry.flags & EntryFlags::UnicodeName) != 0;
+  // Only File blocks decode a wide name.
+  continued.hasWideName =
+      currentType == BlockType::File && (entry.flags & EntryFlags::UnicodeName) != 0;
   CopyStringTruncated(continued.name, entry.name, kNameBufferSize);
   CopyWideTruncated(continued.wideName, entry.wideName, kNameBufferSize);
 
@@ -51,7 +65,7 @@ bool ArchiveReader::SwitchToNextVolume() {
   const uint64_t position = Tell();
   Close();
 
-  if (!OpenNextVolume(previous)) {
+  if (!OpenNextVolume(previous, previousW)) {
     ReportError(previous, LoadText(kTextVolumeAbsent));
     ReturnToVolume(previous, previousW, blockPos, position, false);
     return false;
@@ -75,27 +89,34 @@ bool ArchiveReader::SwitchToNextVolume() {
 
 // The next name under the archive's numbering; under the new numbering the
 // old one is tried once as well. Then the user is asked until a file opens
-// or the prompt is cancelled. A next name too long for its buffer counts as
-// missing.
-bool ArchiveReader::OpenNextVolume(const char* current) {
+// or the prompt is cancelled. A volume opened by its wide name has its wide
+// name stepped with the narrow one, and keeps it at the prompt unless the
+// user changes the name there. A next name too long for its buffer counts
+// as missing.
+bool ArchiveReader::OpenNextVolume(const char* current, const WideChar* currentW) {
   const bool oldNumbering = (mainHeader.flags & MainFlags::NewNumbering) == 0;
   char next[kNameBufferSize];
-  CopyStringTruncated(next, current, kNameBufferSize);
-  if (!StepVolumeName(next, kNameBufferSize, oldNumbering))
+  WideChar nextW[kNameBufferSize];
+  if (!StepNames(current, currentW, oldNumbering, next, nextW))
     return false;
-  if (Open(next, nullptr, false, false))
+  if (Open(next, WideOrNull(nextW), false, false))
     return true;
   if (!oldNumbering) {
     char old[kNameBufferSize];
-    CopyStringTruncated(old, current, kNameBufferSize);
-    if (StepVolumeName(old, kNameBufferSize, true) && Open(old, nullptr, false, false))
+    WideChar oldW[kNameBufferSize];
+    if (StepNames(current, currentW, true, old, oldW) && Open(old, WideOrNull(oldW), false, false))
       return true;
   }
-  while (PromptForVolume(next)) {
-    if (Open(next, nullptr, false, false))
+  for (;;) {
+    char shown[kNameBufferSize];
+    CopyStringTruncated(shown, next, kNameBufferSize);
+    if (!PromptForVolume(next))
+      return false;
+    if (!SameName(shown, next))
+      nextW[0] = 0;
+    if (Open(next, WideOrNull(nextW), false, false))
       return true;
   }
-  return false;
 }
 
 // Without a split entry any block may come first. A split entry's next part
@@ -114,9 +135,9 @@ bool ArchiveReader::ReadContinuingHeader(const ContinuedEntry& continued) {
   if ((entry.flags & EntryFlags::ContinuedFromPrevious) == 0)
     return false;
   if (continued.hasWideName && (entry.flags & EntryFlags::UnicodeName) != 0)
-    return SameWide(continued.wideName, entry.wideName);
-  return strcmp(continued.name, entry.name) == 0 ||
-         strcmp(continued.name, OemToAnsiScratch(entry.name)) == 0;
+    return SameName(continued.wideName, entry.wideName);
+  return SameName(continued.name, entry.name) ||
+         SameName(continued.name, OemToAnsiScratch(entry.name));
 }
 
 // Opens the volume that was left and goes back to where it was; with
@@ -124,7 +145,7 @@ bool ArchiveReader::ReadContinuingHeader(const ContinuedEntry& continued) {
 // from it: its Main block and the last header read.
 void ArchiveReader::ReturnToVolume(const char* previous, const WideChar* previousW,
                                    int64_t blockPos, uint64_t position, bool reread) {
-  if (!Open(previous, previousW[0] != 0 ? previousW : nullptr, false, false))
+  if (!Open(previous, WideOrNull(previousW), false, false))
     return;
   if (reread && Recognize(true)) {
     Seek(blockPos, kSeekStart);

@@ -8,6 +8,7 @@ namespace {
 constexpr char kInvalidNameChars[] = "?*<>|\"";
 
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+inline bool IsDigit(WideChar c) { return c >= '0' && c <= '9'; }
 
 inline bool IsFirstCharSingleByte(const char* path) {
   return NextCharDbcs(gLeadByteTable, path) == path + 1;
@@ -47,6 +48,14 @@ const char* FindLastChar(const char* text) {
 
 const char* FindExtension(const char* path) {
   return FindLastCharDbcs(gLeadByteTable, FindNamePart(path), '.');
+}
+
+const WideChar* FindExtensionW(const WideChar* path) {
+  const WideChar* dot = nullptr;
+  for (const WideChar* p = FindNamePartW(path); *p != 0; p++)
+    if (*p == '.')
+      dot = p;
+  return dot;
 }
 
 bool HasExtension(const char* path, const char* extension) {
@@ -184,23 +193,44 @@ const WideChar* GetSafeRelativePathW(const WideChar* name, WideChar* destination
 // Volume numbers, validity, roots, version suffixes
 // ---------------------------------------------------------------------------
 
-const char* FindVolumeNumber(const char* name) {
-  const size_t length = strlen(name);
+namespace {
+
+const char* FirstDot(const char* name) { return FindCharDbcs(gLeadByteTable, name, '.'); }
+
+const WideChar* FirstDot(const WideChar* name) {
+  for (; *name != 0; name++)
+    if (*name == '.')
+      return name;
+  return nullptr;
+}
+
+template <typename Char>
+const Char* FindVolumeNumberIn(const Char* name, size_t length, const Char* namePart) {
   if (length == 0)
     return name;
-  const char* last = name + length - 1;
+  const Char* last = name + length - 1;
   while (last > name && !IsDigit(*last))
     last--;
-  const char* q = last;
+  const Char* q = last;
   while (q > name && IsDigit(*q))
     q--;
   for (; q > name && *q != '.'; q--) {
     if (IsDigit(*q)) {
-      const char* firstDot = FindCharDbcs(gLeadByteTable, FindNamePart(name), '.');
+      const Char* firstDot = FirstDot(namePart);
       return firstDot != nullptr && q > firstDot ? q : last;
     }
   }
   return last;
+}
+
+}  // namespace
+
+const char* FindVolumeNumber(const char* name) {
+  return FindVolumeNumberIn(name, strlen(name), FindNamePart(name));
+}
+
+const WideChar* FindVolumeNumberW(const WideChar* name) {
+  return FindVolumeNumberIn(name, WideLength(name), FindNamePartW(name));
 }
 
 namespace {

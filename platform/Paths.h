@@ -35,6 +35,10 @@ const char* FindExtension(const char* path);
 inline char* FindExtension(char* path) {
   return const_cast<char*>(FindExtension(static_cast<const char*>(path)));
 }
+const WideChar* FindExtensionW(const WideChar* path);
+inline WideChar* FindExtensionW(WideChar* path) {
+  return const_cast<WideChar*>(FindExtensionW(static_cast<const WideChar*>(path)));
+}
 // Whether the text after the extension's dot equals extension (no dot),
 // without regard to case.
 bool HasExtension(const char* path, const char* extension);
@@ -65,10 +69,15 @@ const WideChar* GetSafeRelativePathW(const WideChar* name, WideChar* destination
 
 // The last digit of a volume number: the last digit group, or the group
 // before it when that one lies after the name part's first dot
-// ("arc.part07.yul" gives the 7, "a.vol3of5" the 3). Byte-wise.
+// ("arc.part07.yul" gives the 7, "a.vol3of5" the 3). Byte-wise (the wide
+// form unit by unit).
 const char* FindVolumeNumber(const char* name);
 inline char* FindVolumeNumber(char* name) {
   return const_cast<char*>(FindVolumeNumber(static_cast<const char*>(name)));
+}
+const WideChar* FindVolumeNumberW(const WideChar* name);
+inline WideChar* FindVolumeNumberW(WideChar* name) {
+  return const_cast<WideChar*>(FindVolumeNumberW(static_cast<const WideChar*>(name)));
 }
 
 // False for the empty name, a ':' from the third byte on, a control

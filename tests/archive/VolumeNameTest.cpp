@@ -25,15 +25,32 @@ void PrintTo(const StepCase& c, std::ostream* os) { *os << c.name; }
 
 // The name stepped in an exact-size heap buffer of the given size, so that a
 // write past it shows under AddressSanitizer; empty when the step refused.
+// The wide form of an ASCII name must step to the wide form of the same
+// result.
 std::string Step(const std::string& name, bool oldNumbering, size_t size = kNameBufferSize) {
   std::vector<char> buffer(size, '\x7F');
   memcpy(buffer.data(), name.c_str(), name.size() + 1);
-  const std::string before(buffer.data());
-  if (!StepVolumeName(buffer.data(), size, oldNumbering)) {
-    EXPECT_EQ(std::string(buffer.data()), before) << "a refused step changed the name";
+  std::vector<WideChar> wide(size, 0x7F7F);
+  for (size_t i = 0; i <= name.size(); i++)
+    wide[i] = static_cast<uint8_t>(name[i]);
+  const bool stepped = StepVolumeName(buffer.data(), size, oldNumbering);
+  const bool steppedW = StepVolumeNameW(wide.data(), size, oldNumbering);
+  const std::string result(buffer.data());
+  EXPECT_EQ(stepped, steppedW);
+  EXPECT_EQ(std::u16string(wide.data()), std::u16string(result.begin(), result.end()));
+  if (!stepped) {
+    EXPECT_EQ(result, name) << "a refused step changed the name";
     return std::string();
   }
-  return std::string(buffer.data());
+  return result;
+}
+
+std::u16string StepW(std::u16string name, bool oldNumbering) {
+  std::vector<WideChar> wide(name.begin(), name.end());
+  wide.resize(kNameBufferSize, 0);
+  if (!StepVolumeNameW(wide.data(), wide.size(), oldNumbering))
+    return u"";
+  return std::u16string(wide.data());
 }
 
 class StepCases : public testing::TestWithParam<StepCase> {};
@@ -106,6 +123,16 @@ TEST(StepVolumeName, EditsThatLengthenTheNameStopAtTheBuffer) {
   EXPECT_EQ(Step("a.part9.yul", false, 13), "a.part10.yul");
   EXPECT_EQ(Step("a.part9.yul", false, 12), "");
   EXPECT_EQ(Step("a.part1.yul", false, 12), "a.part2.yul");
+}
+
+// Wide names step unit by unit: characters outside ASCII stay, and none of
+// them counts as a digit or a dot, whatever its low byte.
+TEST(StepVolumeName, WideNamesKeepTheirCharacters) {
+  EXPECT_EQ(StepW(u"C:\\\u65E5\u672C\\set.part9.exe", false), u"C:\\\u65E5\u672C\\set.part10.yul");
+  EXPECT_EQ(StepW(u"\u00E9t\u00E9.y99", true), u"\u00E9t\u00E9.z00");
+  EXPECT_EQ(StepW(u"s\u0131\u012E.exe", false), u"t\u0131\u012E.yul");
+  EXPECT_EQ(StepW(u"a.\u0131\u0131\u0131", true), u"a.\u013100");
+  EXPECT_EQ(StepW(u"set.\u00C9XE", true), u"set.\u00C900");
 }
 
 // Long runs of the names the writer gives the volumes of its sets.

@@ -28,6 +28,17 @@ yw::ArchiveOptions SetOptions(bool newNumbering, uint16_t flags = 0) {
   return options;
 }
 
+// Bytes that LZ packs to about half: pseudo-random letters of a small
+// alphabet.
+std::vector<uint8_t> Letters(size_t size, uint32_t seed) {
+  std::vector<uint8_t> bytes(size);
+  for (uint8_t& b : bytes) {
+    seed = seed * 1103515245u + 12345u;
+    b = static_cast<uint8_t>('a' + ((seed >> 16) & 15));
+  }
+  return bytes;
+}
+
 const char* FirstName(bool newNumbering) { return newNumbering ? "set.part1.yul" : "set.yul"; }
 
 class VolumeTest : public ExtractionTest {
@@ -180,7 +191,7 @@ TEST_F(VolumeTest, SolidArchiveAcrossVolumes) {
     // back into the window across entries and volumes.
     std::vector<std::vector<uint8_t>> contents;
     for (int i = 0; i < 4; i++) {
-      std::vector<uint8_t> bytes = PatternBytes(30000 + 1000 * i, static_cast<uint8_t>(i));
+      std::vector<uint8_t> bytes = Letters(30000 + 1000 * i, static_cast<uint32_t>(i));
       if (i > 0)
         bytes.insert(bytes.end(), contents[0].begin(), contents[0].begin() + 5000);
       contents.push_back(bytes);
@@ -206,7 +217,7 @@ TEST_F(VolumeTest, SolidArchiveAcrossVolumes) {
 TEST_F(VolumeTest, EncryptedEntrySplitAcrossVolumes) {
   yw::PasswordEncryptor secret(u"split secret");
   lzwriter::LzPacker packer(36);
-  const std::vector<uint8_t> data = PatternBytes(90000, 5);
+  const std::vector<uint8_t> data = Letters(90000, 5);
   for (bool packed : {false, true}) {
     SCOPED_TRACE(packed ? "packed" : "stored");
     FreshDest();
@@ -345,7 +356,7 @@ TEST_F(VolumeTest, RefusedVolumeEndsTheArchive) {
 // found under the next name, whose entry of the same name is no continued
 // part. Their blocks are never taken for the entry's data. A later part of
 // the same entry given in place of the next passes that check, and the
-// entry's CRC fails instead.
+// entry's CRC fails instead; the run goes on from there.
 TEST_F(VolumeTest, WrongVolumeIsRefused) {
   yw::ArchiveWriter set(SetOptions(true));
   yw::EntryOptions split = yw::FileEntry("big.bin", PatternBytes(40000));
@@ -370,13 +381,15 @@ TEST_F(VolumeTest, WrongVolumeIsRefused) {
     RunExtraction(paths[0]);
     EXPECT_EQ(gErrorState.exitCode, kExitCrcError);
     EXPECT_FALSE(fs::exists(Dest() / "big.bin"));
-    EXPECT_FALSE(fs::exists(Dest() / "other.txt"));
     if (given == kLaterPart) {
+      // The set goes on from the volume given.
       EXPECT_EQ(Ui().errorLines, (std::vector<std::string>{"CRC failed in big.bin"}));
-      EXPECT_EQ(Ui().archiveLines, (std::vector<std::string>{paths[2].string()}));
+      EXPECT_EQ(Ui().archiveLines, (std::vector<std::string>{Later(paths)[1], Later(paths)[2]}));
+      EXPECT_EQ(ReadFile(Dest() / "other.txt"), "another entry");
     } else {
       EXPECT_EQ(Ui().errorLines, (std::vector<std::string>{kAbsent, "CRC failed in big.bin"}));
       EXPECT_TRUE(Ui().archiveLines.empty());
+      EXPECT_FALSE(fs::exists(Dest() / "other.txt"));
     }
   }
 }

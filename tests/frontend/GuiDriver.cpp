@@ -29,6 +29,7 @@
 //   make-text <path> <text>        a file holding the text
 //   make-dir <path>                a folder (and the folders above it)
 //   remove-tree <path>             delete a file or folder with all it holds
+//   move <path> <new path>         rename a file (into an existing folder)
 //   wait-file <path>               wait until the file exists
 //   expect-file <path> <size> [seed]  the file holds exactly those bytes
 //   expect-text-file <path> <text>
@@ -356,6 +357,10 @@ bool ExpectBytes(const std::string& path, const std::vector<char>& expected) {
   return true;
 }
 
+bool MovePath(const std::string& path, const std::string& newPath) {
+  return MoveFileA(path.c_str(), newPath.c_str()) || Fail("cannot move " + path);
+}
+
 bool ExpectMissing(const std::string& path) {
   if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES)
     return Fail(path + " exists");
@@ -452,6 +457,8 @@ bool RunFileCommand(const std::string& command, const std::string& rest, bool* k
     return MakeFolders(path + "\\"), true;
   if (command == "remove-tree")
     return RemoveTree(path);
+  if (command == "move")
+    return MovePath(path, text);
   if (command == "wait-file")
     return WaitFile(path);
   if (command == "expect-missing")
