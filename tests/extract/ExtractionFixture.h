@@ -107,12 +107,14 @@ protected:
   fs::path ArchivePath() const { return root / "fixture.yul"; }
 
   void RunExtraction() { RunExtraction(ArchivePath()); }
-  void RunExtraction(const fs::path& path) {
+  void RunExtraction(const fs::path& path) { RunExtraction(path.string().c_str(), nullptr); }
+  // The archive by its narrow name and, when given, its wide one.
+  void RunExtraction(const char* name, const WideChar* wideName) {
     InitProcessState();
     JobSettings job;
     CopyStringTruncated(job.command, "X", sizeof(job.command));
     job.fileArguments.Add("*");
-    job.AppendArchiveName(path.string().c_str(), nullptr);
+    job.AppendArchiveName(name, wideName);
     job.restoreSecurity = true;
     job.modificationTimeMode = job.creationTimeMode = job.accessTimeMode = 4;
     extractor = std::make_unique<Extractor>();

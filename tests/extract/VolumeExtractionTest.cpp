@@ -176,6 +176,39 @@ TEST_F(VolumeTest, SelfExtractingFileIsTheFirstVolume) {
   }
 }
 
+// A set in a folder whose name has no ANSI form, named to the run by its
+// wide name (the narrow one is lossy): every next volume is opened by its
+// stepped wide name, under both numbering schemes.
+TEST_F(VolumeTest, VolumesWithoutAnAnsiNameOpenByTheirWideNames) {
+  const fs::path folder = root / fs::path(u"\u65E5\u672C dir");
+  const std::vector<uint8_t> data = PatternBytes(30000, 4);
+  for (bool newNumbering : {true, false}) {
+    SCOPED_TRACE(newNumbering ? "new" : "old");
+    FreshDest();
+    yw::ArchiveWriter writer(SetOptions(newNumbering));
+    yw::EntryOptions split = yw::FileEntry("wide.bin", data);
+    split.splitAfter = {10000, 10000};
+    writer.AddEntry(split);
+    writer.Finish();
+    std::string name = FirstName(newNumbering);
+    for (const std::vector<uint8_t>& volume : writer.Volumes()) {
+      WriteFile(folder / name, volume);
+      name = yw::NextVolumeName(name, newNumbering);
+    }
+    const std::wstring first = (folder / FirstName(newNumbering)).wstring();
+    char narrow[kNameBufferSize];
+    WideCharToMultiByte(CP_ACP, 0, first.c_str(), -1, narrow, sizeof(narrow), nullptr, nullptr);
+    if (strchr(narrow, '?') == nullptr)
+      GTEST_SKIP() << "the ANSI code page holds the folder's name";
+    RunExtraction(narrow, reinterpret_cast<const WideChar*>(first.c_str()));
+    EXPECT_EQ(gErrorState.exitCode, kExitSuccess);
+    EXPECT_TRUE(Ui().errorLines.empty());
+    EXPECT_TRUE(Ui().volumePrompts.empty());
+    EXPECT_EQ(Ui().archiveLines.size(), 2u);
+    EXPECT_EQ(ReadFile(Dest() / "wide.bin"), Text(data));
+  }
+}
+
 // Solid LZ data split wherever the volume size falls, packing versions 29
 // and 36: every entry decodes in the window the earlier ones left, across
 // the volume boundaries.
