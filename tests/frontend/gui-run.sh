@@ -9,7 +9,8 @@ shift 5
 here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$shots"
 shots=$(realpath "$shots")
-rm -f "$shots"/*.done
+# A run stopped before its end may have left its marks: start without them.
+rm -f "$shots"/*.done "$shots/.passed"
 DISPLAY=$(cat "$root/display")
 export DISPLAY
 winpath() { echo "Z:${1//\//\\}"; }
