@@ -59,6 +59,15 @@ enum : uint16_t {
 };
 }
 
+// Service data: the methods (stored, then packed at five levels), the
+// newest packing version a Service block may carry, and the comment's name.
+constexpr uint8_t kMethodStored = 0x30;
+constexpr uint8_t kMethodBest = 0x35;
+constexpr uint8_t kMaxServiceVersion = 36;
+inline constexpr char kCommentBlockName[] = "CMT";
+// Bit 0 of a comment block's sub-flags: the text is UTF-16LE.
+constexpr uint32_t kCommentIsUtf16 = 0x01;
+
 // Block layout.
 constexpr int kMarkerSize = 7;
 constexpr int kPrefixSize = 7;

@@ -27,7 +27,6 @@ void BuildMarker(uint8_t* out) {
     out[i] = static_cast<uint8_t>(kMaskedMarker[i] ^ mask);
 }
 
-const char kCommentBlockName[] = "CMT";
 const char kUnknownName[] = "???";
 const char kBrokenServiceSuffix[] = "- ???";
 

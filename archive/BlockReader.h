@@ -11,9 +11,18 @@
 #include "archive/ArchiveFormat.h"
 #include "archive/ArchiveSource.h"
 #include "archive/BlockRecords.h"
+#include "archive/ServiceFlow.h"
 #include "crypto/Decryptor.h"
 
 class HeaderBuffer;
+class OutputSink;
+
+// The most service data unpacked into memory: a comment (the setup script)
+// and a security descriptor. A block that claims more is taken as damaged,
+// so a hostile size cannot make the reader allocate gigabytes. Streams go to
+// a file and have no limit.
+constexpr uint32_t kMaxCommentSize = 16u << 20;
+constexpr uint32_t kMaxSecurityDescriptorSize = 256u << 10;
 
 class BlockReader : public ArchiveSource {
 public:
@@ -32,6 +41,18 @@ public:
   int ReadBlockHeader();
   int FindBlockOfType(BlockType type);
   int FindServiceBlock(const char* name);
+
+  // Unpacks the data of the Service block last read: into file when it is
+  // given, else into out, resized to the unpacked size, which may be at most
+  // memoryLimit bytes. True when the data was read whole and its CRC
+  // matched, or when the block has none; on failure out is emptied.
+  bool ReadServiceData(ByteBuffer* out, OutputSink* file, uint32_t memoryLimit);
+  // The Service block last read as comment text (narrow, or UTF-16LE
+  // converted to the ANSI code page) in text; its length, 0 on failure.
+  int32_t ReadCommentBlock(ByteBuffer& text);
+  // Finds and reads the archive comment; true when a non-empty text was
+  // read. The file position is the same afterwards.
+  bool ReadMainComment(ByteBuffer& text);
 
   bool EntryIsDirectory() const;
   bool EntryIsVolumeLabel() const;
@@ -60,6 +81,7 @@ public:
   uint32_t markerOffset = 0;
   bool brokenHeader = false;
   uint16_t lastHeaderCrc = 0;
+  ServiceFlow serviceFlow;
 
 protected:
   // passwordBuffer: kPasswordBufferSize bytes, or null for a buffer of our own.
@@ -76,6 +98,8 @@ private:
   void DecodeEntryName(HeaderBuffer& header, EntryHeader& entry);
   bool CheckEncryptedHeaderCrc();
   bool AdvanceNextBlock(uint64_t dataSize);
+  bool ServiceDataReadable(uint32_t memoryLimit, bool toMemory);
+  bool UnpackServiceData(ByteBuffer* out, OutputSink* file);
   void ReportBrokenBlock();
 
   uint8_t marker[kMarkerSize];

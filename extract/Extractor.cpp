@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr uint8_t kMethodStored = 0x30;
 constexpr uint8_t kPackingVersion29 = 29;
 constexpr uint8_t kPackingVersion36 = 36;
 constexpr uint8_t kFirstScratchVersion = 36;

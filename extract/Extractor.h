@@ -11,7 +11,7 @@
 
 #include <stdint.h>
 
-#include "extract/DataFlow.h"
+#include "archive/DataFlow.h"
 #include "extract/JobSettings.h"
 #include "platform/Text.h"
 

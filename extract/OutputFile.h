@@ -6,7 +6,7 @@
 
 #include <stdint.h>
 
-#include "extract/OutputSink.h"
+#include "archive/OutputSink.h"
 #include "platform/DiskFile.h"
 #include "platform/Text.h"
 #include "platform/TimeRecord.h"

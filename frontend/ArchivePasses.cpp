@@ -3,10 +3,13 @@
 // exit code is that of the extraction.
 #include "frontend/ArchivePasses.h"
 
+#include <string.h>
+
 #include "archive/ArchiveReader.h"
 #include "extract/Extractor.h"
 #include "extract/JobSettings.h"
 #include "platform/ErrorState.h"
+#include "platform/Memory.h"
 
 namespace {
 
@@ -15,11 +18,22 @@ constexpr int32_t kRestoreAllTimes = 4;
 }  // namespace
 
 // The archive is opened and checked here, so a damaged module reports so
-// before Install. Its main comment is not read yet: there is no script.
-void ReadArchiveComment(const char* archiveName, char**, int32_t*) {
+// before Install. Without memory for the copy there is no script.
+void ReadArchiveComment(const char* archiveName, char** text, int32_t* length) {
   InitProcessState();
   ArchiveReader reader;
-  reader.OpenAndCheck(archiveName, nullptr);
+  if (!reader.OpenAndCheck(archiveName, nullptr))
+    return;
+  ByteBuffer comment;
+  if (!reader.ReadMainComment(comment))
+    return;
+  char* copy = static_cast<char*>(AllocMemory(static_cast<size_t>(comment.count) + 1));
+  if (copy == nullptr)
+    return;
+  memcpy(copy, comment.data, static_cast<size_t>(comment.count));
+  copy[comment.count] = '\0';
+  *text = copy;
+  *length = comment.count;
 }
 
 void ExtractOwnArchive(const char* archiveName) {

@@ -14,7 +14,7 @@
 
 #include "crypto/KeyCache.h"
 #include "decompress/LzDecoder.h"
-#include "extract/DataFlow.h"
+#include "archive/DataFlow.h"
 #include "platform/Crc32.h"
 #include "platform/ErrorState.h"
 #include "tests/archive/MemoryArchive.h"

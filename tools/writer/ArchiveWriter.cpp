@@ -421,8 +421,7 @@ EntryOptions DirectoryEntry(const std::string& name) {
   return e;
 }
 
-namespace {
-EntryOptions ServiceEntry(const char* name, const std::vector<uint8_t>& data) {
+EntryOptions ServiceEntry(const std::string& name, const std::vector<uint8_t>& data) {
   EntryOptions e;
   e.service = true;
   e.name = name;
@@ -430,7 +429,6 @@ EntryOptions ServiceEntry(const char* name, const std::vector<uint8_t>& data) {
   e.data = data;
   return e;
 }
-}  // namespace
 
 EntryOptions CommentEntry(const std::string& text) {
   return ServiceEntry(kCommentName, std::vector<uint8_t>(text.begin(), text.end()));

@@ -208,6 +208,9 @@ EntryOptions FileEntry(const std::string& name, const std::vector<uint8_t>& data
 EntryOptions FileEntry(const std::u16string& name, const std::vector<uint8_t>& data,
                        NameForm form = NameForm::Utf8);
 EntryOptions DirectoryEntry(const std::string& name);
+// A Service block of any name (stored as given, OEM code page) with this
+// data; its sub-flags are 0.
+EntryOptions ServiceEntry(const std::string& name, const std::vector<uint8_t>& data);
 // The archive comment: narrow text (ANSI code page) or UTF-16LE text.
 EntryOptions CommentEntry(const std::string& text);
 EntryOptions CommentEntry(const std::u16string& text);

@@ -1,10 +1,11 @@
 // The data flow of one entry: capped packed reads with volume continuation,
 // packed CRC and decryption; unpacked writes with data CRC; progress.
-#include "extract/DataFlow.h"
+#include "archive/DataFlow.h"
 
 #include <string.h>
 
 #include "archive/ArchiveFormat.h"
+#include "archive/BlockReader.h"
 #include "archive/BlockRecords.h"
 #include "platform/Crc32.h"
 #include "platform/ErrorState.h"

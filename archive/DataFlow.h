@@ -8,16 +8,18 @@
 // Nothing here needs the operating system: the archive is read through the
 // reader's byte source and written through an OutputSink, and opening the
 // next volume is left to the owner (OpenNextVolume), so the whole flow is
-// tested natively over memory.
+// tested natively over memory. It sits with the archive reader because the
+// reader's own service data (the comment, security descriptors, streams)
+// flows through it as the extraction's entries do.
 #pragma once
 
 #include <stdint.h>
 
-#include "archive/BlockReader.h"
+#include "archive/OutputSink.h"
 #include "crypto/Decryptor.h"
 #include "decompress/DataFlowPort.h"
-#include "extract/OutputSink.h"
 
+class BlockReader;
 struct EntryHeader;
 
 constexpr uint32_t kStoredCopyBufferSize = 65536;

@@ -9,7 +9,7 @@
 #include <new>
 #include <vector>
 
-#include "extract/DataFlow.h"
+#include "archive/DataFlow.h"
 #include "platform/Crc32.h"
 #include "tests/archive/MemoryArchive.h"
 #include "tests/support/ScriptedUi.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "decompress/LzDecoder.h"
-#include "extract/DataFlow.h"
+#include "archive/DataFlow.h"
 #include "platform/ErrorState.h"
 #include "platform/UiCallbacks.h"
 #include "tests/archive/MemoryArchive.h"
@@ -22,7 +22,6 @@ namespace {
 
 constexpr uint8_t kGivePassword = 1;
 constexpr uint8_t kPrependMarker = 2;
-constexpr uint8_t kMethodStored = 0x30;
 constexpr uint32_t kOutputRoom = 1 << 20;
 const uint8_t kMarker[] = {'Y', 'u', 'l', '!', 0x1A, 0x07, 0x00};
 bool gGivePassword;
