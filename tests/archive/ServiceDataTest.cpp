@@ -10,7 +10,9 @@
 #include "archive/OutputSink.h"
 #include "platform/ErrorState.h"
 #include "tests/archive/ArchiveTestSupport.h"
+#ifndef _WIN32
 #include "tests/support/NativeOs.h"
+#endif
 #include "tools/writer/crypto/PasswordEncryptor.h"
 #include "tools/writer/lz/LzPacker.h"
 
@@ -38,7 +40,9 @@ struct VectorSink : OutputSink {
 
 class ServiceDataTest : public ArchiveTest {
 protected:
+#ifndef _WIN32
   void TearDown() override { gAllocationLimit = 0; }
+#endif
 
   // The archive's first block after the Main block, read as a Service block.
   static std::unique_ptr<MemoryArchive> ServiceBlock(const yw::EntryOptions& entry) {
@@ -139,8 +143,8 @@ TEST_F(ServiceDataTest, RefusesEncryptionWithoutAKeyDerivation) {
 }
 
 // A claimed size beyond the limit is refused before anything is allocated
-// (the allocation limit would end the test with code 8 otherwise); the
-// limit itself still fits.
+// (natively, the allocation limit would end the test with code 8
+// otherwise); the limit itself still fits.
 TEST_F(ServiceDataTest, CapsMemoryOutputBeforeAllocating) {
   struct Case {
     uint32_t claimed;
@@ -152,7 +156,9 @@ TEST_F(ServiceDataTest, CapsMemoryOutputBeforeAllocating) {
       {kMaxSecurityDescriptorSize + 1, kMaxSecurityDescriptorSize, false},
       {kMaxSecurityDescriptorSize, kMaxSecurityDescriptorSize, true},
   };
+#ifndef _WIN32
   gAllocationLimit = 32u << 20;
+#endif
   for (const Case& c : cases) {
     SCOPED_TRACE(c.claimed);
     gErrorState.exitCode = 0;
