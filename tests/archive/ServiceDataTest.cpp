@@ -11,7 +11,7 @@
 #include "platform/ErrorState.h"
 #include "tests/archive/ArchiveTestSupport.h"
 #ifndef _WIN32
-#include "tests/support/NativeOs.h"
+#include "platform/NativeOs.h"
 #endif
 #include "tools/writer/crypto/PasswordEncryptor.h"
 #include "tools/writer/lz/LzPacker.h"
