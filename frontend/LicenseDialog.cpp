@@ -2,11 +2,11 @@
 // licence text it accepts at once and is never shown.
 #include "frontend/DialogSupport.h"
 #include "frontend/FrontendState.h"
-#include "frontend/HtmlViewer.h"
 #include "frontend/Prompts.h"
 #include "frontend/SetupScript.h"
 #include "platform/Memory.h"
 #include "resources/ResourceIds.h"
+#include "viewer/HtmlViewer.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <stdarg.h>
 
 #include "frontend/FrontendState.h"
-#include "frontend/HtmlViewer.h"
 #include "platform/Text.h"
 #include "platform/UiCallbacks.h"
 #include "resources/ResourceIds.h"
+#include "viewer/HtmlViewer.h"
 
 namespace {
 

@@ -8,7 +8,6 @@
 #include "crypto/KeyCache.h"
 #include "frontend/CommandLine.h"
 #include "frontend/FrontendState.h"
-#include "frontend/HtmlViewer.h"
 #include "frontend/MessageCatalog.h"
 #include "frontend/SetupScript.h"
 #include "frontend/StartDialog.h"
@@ -17,6 +16,7 @@
 #include "platform/Memory.h"
 #include "platform/Text.h"
 #include "resources/ResourceIds.h"
+#include "viewer/HtmlViewer.h"
 
 namespace {
 

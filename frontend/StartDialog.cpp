@@ -9,7 +9,6 @@
 #include "frontend/DialogSupport.h"
 #include "frontend/FolderBrowser.h"
 #include "frontend/FrontendState.h"
-#include "frontend/HtmlViewer.h"
 #include "frontend/InstallRun.h"
 #include "frontend/Log.h"
 #include "frontend/Prompts.h"
@@ -19,6 +18,7 @@
 #include "platform/UiCallbacks.h"
 #include "resources/MessageIds.h"
 #include "resources/ResourceIds.h"
+#include "viewer/HtmlViewer.h"
 
 namespace {
 
@@ -62,11 +62,17 @@ void ShowCollectedText(HWND dialog) {
   gCollectedText = nullptr;
 }
 
+// Showing a text dispatches messages while the viewer waits for the
+// browser's document, so Cancel may have ended the dialog meanwhile.
+bool EndedWhileShowing() { return gCancelState == kCancelDialogEnded; }
+
 // The script's phases before Install; false when the licence was declined,
-// which ends the dialog.
+// which ends the dialog, or when the dialog ended while the text was shown.
 bool RunPreparingPhases(HWND dialog) {
   RunScript(dialog, gScriptText, PhaseStartTexts);
   ShowCollectedText(dialog);
+  if (EndedWhileShowing())
+    return false;
   if (gSilentMode != 1 &&
       DialogBoxParamA(gResourceInstance, kLicenseDialog, nullptr, LicenseDialogProc, 0) != 1) {
     gCancelState = kCancelRequested;
@@ -95,7 +101,7 @@ void InitStartDialog(HWND dialog) {
     RunScript(dialog, gScriptText, PhaseInit);
   if (!gLogStarted && gSilentMode == 0)
     ShowDefaultStartText(dialog);
-  if (gScriptLength > 0 && !RunPreparingPhases(dialog))
+  if (EndedWhileShowing() || (gScriptLength > 0 && !RunPreparingPhases(dialog)))
     return;
   if (gSilentMode == 2)
     EnableDialogItem(dialog, kIdStartDestination, false);

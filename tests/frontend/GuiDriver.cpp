@@ -12,6 +12,9 @@
 //   use <exe>                      the program `start` runs (default: the module)
 //   start <arguments...>           start it with these arguments
 //   wait-window <caption>          wait until a visible top-level window has it
+//   wait-hidden <caption>          the same for a window of the started program
+//                                  that may not be shown yet (a dialog that is
+//                                  still being initialised)
 //   wait-gone <caption>            wait until no visible window has it
 //   forbid-window <caption>        fail expect-exit if such a window shows meanwhile
 //   set-text <control id> <text>   WM_SETTEXT on a control of that window
@@ -111,6 +114,29 @@ bool WaitWindow(Driver& d, const std::string& caption) {
     Sleep(kPollMs);
   }
   return Fail("no window \"" + caption + "\"");
+}
+
+// A top-level window of the started program with the caption, shown or not.
+HWND FindOwn(const Driver& d, const std::string& caption) {
+  HWND found = nullptr;
+  while ((found = FindWindowExA(nullptr, found, nullptr, caption.c_str())) != nullptr) {
+    DWORD owner = 0;
+    GetWindowThreadProcessId(found, &owner);
+    if (owner == d.process.dwProcessId)
+      return found;
+  }
+  return nullptr;
+}
+
+bool WaitHidden(Driver& d, const std::string& caption) {
+  for (DWORD waited = 0; waited < kWaitLimitMs; waited += kPollMs) {
+    if (HWND found = FindOwn(d, caption)) {
+      d.window = found;
+      return true;
+    }
+    Sleep(kPollMs);
+  }
+  return Fail("no window \"" + caption + "\", shown or not");
 }
 
 bool WaitGone(const std::string& caption) {
@@ -505,6 +531,8 @@ bool Run(Driver& d, const std::string& raw) {
     return Start(d, rest);
   if (command == "wait-window")
     return WaitWindow(d, rest);
+  if (command == "wait-hidden")
+    return WaitHidden(d, rest);
   if (command == "wait-gone")
     return WaitGone(rest);
   if (command == "forbid-window")

@@ -13,6 +13,10 @@ shots=$(realpath "$shots")
 rm -f "$shots"/*.done "$shots/.passed"
 DISPLAY=$(cat "$root/display")
 export DISPLAY
+# The module's GUI runs host no browser control unless the test asks for it
+# (YUL_WINE_NO_BROWSER set empty): Wine's never gets a document, and every
+# start text would wait the viewer's ten seconds for it.
+export YUL_WINE_NO_BROWSER=${YUL_WINE_NO_BROWSER-1}
 winpath() { echo "Z:${1//\//\\}"; }
 
 definitions=()

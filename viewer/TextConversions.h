@@ -1,0 +1,49 @@
+// The viewer's two text conversions, which need no operating system: plain
+// text to HTML, so that the browser keeps a plain text's blank lines and
+// runs of blanks, and HTML to plain text, for the dialog's own control when
+// no browser can be used. The texts come from the archive's setup script,
+// so every scan stops at the terminator and every output is bounded by its
+// buffer. Tags are ASCII: they are compared without regard to ASCII case,
+// whatever the code page.
+#pragma once
+
+#include <stddef.h>
+
+// The line that gives a converted plain text its font; it leads the
+// converted text.
+constexpr char kStyleLine[] = "<style>body{font-family:\"Arial\";font-size:12;}</style>";
+constexpr size_t kStyleLineLength = sizeof kStyleLine - 1;
+
+// Whether a text counts as HTML: somewhere a '<' is directly followed by '/'
+// and a '>' stands 2 to 19 characters after that '<' ("</>" counts).
+bool HasClosingTag(const char* text);
+
+// Whether text begins with prefix, ASCII letters compared without case.
+bool StartsWithNoCase(const char* text, const char* prefix);
+
+// The bytes PlainTextToHtml needs for a text of length bytes: the style
+// line, at most six bytes for each character ("&nbsp;" for a blank), and the
+// terminator. False when that does not fit a size_t.
+bool PlainTextToHtmlSize(size_t length, size_t* size);
+
+// Writes the style line and then the text with two changes: a run of k
+// consecutive CR LF pairs, k of 2 or more, becomes k - 1 "<br>" (a single
+// CR LF stays, the browser shows it as a blank), and a blank that follows a
+// blank of the text becomes "&nbsp;". False, and nothing written, when size
+// is below PlainTextToHtmlSize of the text's length.
+bool PlainTextToHtml(const char* text, char* out, size_t size);
+
+// The plain form of a text for a control that shows no markup: tags are
+// dropped, "<br>" gives a line break and "</p>" an empty line, "<style>"
+// blocks go, and runs of blanks collapse to one. In HTML (HasClosingTag)
+// line ends become blanks and entities ('&' up to a ';' within the next 19
+// characters) are dropped; plain texts keep their line ends. The result is
+// never longer than the text: a new heap text (FreeMemory), or null when no
+// memory could be had.
+char* HtmlToPlainText(const char* text);
+
+// What the plain-text fallback shows for a text: the plain form of its
+// HTML form, so that a plain text reads as the browser would have shown it
+// (line ends and runs of blanks become one blank, blank lines line breaks).
+// A new heap text (FreeMemory), or null when no memory could be had.
+char* FallbackText(const char* text);
