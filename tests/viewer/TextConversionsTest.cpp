@@ -11,7 +11,7 @@
 
 #include "platform/Memory.h"
 #ifndef _WIN32
-#include "tests/support/NativeOs.h"
+#include "platform/NativeOs.h"
 #endif
 
 namespace {
