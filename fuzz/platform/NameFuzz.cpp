@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/FuzzCheck.h"
 #include "platform/Masks.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
@@ -24,12 +25,6 @@ void LogError(const char*, ...) {}
 void EnterCloseState() {}
 
 namespace {
-
-#define CHECK(condition) \
-  do {                   \
-    if (!(condition))    \
-      abort();           \
-  } while (0)
 
 template <typename Char>
 bool IsSeparator(Char c) {

@@ -12,17 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/FuzzCheck.h"
 #include "platform/Memory.h"
 #include "viewer/HtmlDocument.h"
 #include "viewer/TextConversions.h"
 
 namespace {
-
-#define CHECK(condition) \
-  do {                   \
-    if (!(condition))    \
-      abort();           \
-  } while (0)
 
 void CheckPlainForm(const char* text, size_t length) {
   char* plain = HtmlToPlainText(text);
