@@ -26,7 +26,7 @@ public:
   // false the volume is missing or is not the one that continues (both
   // reported); this volume is then open again where it was, with the
   // records it had.
-  bool SwitchToNextVolume();
+  bool SwitchToNextVolume() override;
 
   int32_t SourceRead(void* buffer, int32_t count) override;
   void SourceSeek(int64_t position) override;

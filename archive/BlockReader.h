@@ -54,6 +54,11 @@ public:
   // read. The file position is the same afterwards.
   bool ReadMainComment(ByteBuffer& text);
 
+  // Moves to the next volume of a volume set and reads the header that
+  // continues the archive; false when there is none. A reader over bytes in
+  // memory has no next volume; ArchiveReader opens the next volume file.
+  virtual bool SwitchToNextVolume() { return false; }
+
   bool EntryIsDirectory() const;
   bool EntryIsVolumeLabel() const;
   void NormalizeForeignAttributes();

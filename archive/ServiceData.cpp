@@ -43,6 +43,8 @@ private:
 
 }  // namespace
 
+bool ServiceFlow::OpenNextVolume() { return archive->SwitchToNextVolume(); }
+
 // The checks on the header before any data is touched.
 bool BlockReader::ServiceDataReadable(uint32_t memoryLimit, bool toMemory) {
   const EntryHeader& entry = serviceEntry;

@@ -6,7 +6,6 @@
 
 class ServiceFlow final : public DataFlow {
 protected:
-  // Service data is read from the volume that holds its header: data that
-  // continues in the next volume ends here and fails its CRC check.
-  bool OpenNextVolume() override { return false; }
+  // Data that continues in the next volume follows the reader there.
+  bool OpenNextVolume() override;
 };

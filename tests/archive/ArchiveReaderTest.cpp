@@ -1,6 +1,7 @@
 // The archive reader on real files under Wine: opening and recognising the
-// module file, the messages of the failures, and a closed archive after a
-// failed encrypted header.
+// module file, the messages of the failures, a closed archive after a
+// failed encrypted header, and service data that continues in the next
+// volume.
 #include <filesystem>
 
 #include "archive/ArchiveReader.h"
@@ -150,6 +151,54 @@ TEST_F(ArchiveFileTest, CheckOrFailEndsTheProcessForANonArchive) {
         reader.CheckOrFail(true);
       },
       testing::ExitedWithCode(2), "");
+}
+
+// The archive comment split across three volumes of a self-extracting set:
+// the reader's own service flow follows it into each next volume, or, with
+// the next volume missing, reports it and gives no comment; the reader is
+// then back in the volume it started from.
+TEST_F(ArchiveFileTest, ServiceDataFollowsItsVolumes) {
+  std::string script;
+  for (int i = 0; i < 200; i++)
+    script += "Text=line " + std::to_string(i) + "\r\n";
+  yulwriter::ArchiveOptions options;
+  options.mainFlags = yulwriter::MainFlags::Volume | yulwriter::MainFlags::NewNumbering;
+  yulwriter::ArchiveWriter writer(options);
+  yulwriter::EntryOptions comment = yulwriter::CommentEntry(script);
+  comment.splitAfter = {1000, 1700};
+  writer.AddEntry(comment);
+  writer.AddEntry(FileEntry("a.txt", Bytes("after the comment")));
+  writer.Finish();
+  ASSERT_EQ(writer.Volumes().size(), 3u);
+  std::vector<std::string> names;
+  std::string name = "setup.part1.exe";
+  for (size_t i = 0; i < writer.Volumes().size(); i++) {
+    const std::vector<uint8_t> bytes =
+        i == 0 ? Prefixed(5000, writer.Volumes()[0]) : writer.Volumes()[i];
+    names.push_back(Write(name, bytes));
+    name = yulwriter::NextVolumeName(name, true);
+  }
+
+  ByteBuffer text;
+  {
+    ArchiveReader reader;
+    ASSERT_TRUE(reader.OpenAndCheck(names[0].c_str(), nullptr));
+    ASSERT_TRUE(reader.ReadMainComment(text));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(text.data), text.count), script);
+    EXPECT_EQ(Ui().archiveLines, (std::vector<std::string>{names[1], names[2]}));
+    EXPECT_TRUE(Lines().empty());
+    EXPECT_EQ(std::string(reader.name), names[2]);
+  }
+
+  ResetScriptedUi();
+  fs::remove(names[2]);
+  ArchiveReader reader;
+  ASSERT_TRUE(reader.OpenAndCheck(names[0].c_str(), nullptr));
+  EXPECT_FALSE(reader.ReadMainComment(text));
+  EXPECT_EQ(Ui().volumePrompts, (std::vector<std::string>{(folder / "setup.part3.yul").string()}));
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"The required volume is absent"}));
+  EXPECT_EQ(std::string(reader.name), names[1]);
+  EXPECT_TRUE(reader.IsOpen());
 }
 
 }  // namespace
