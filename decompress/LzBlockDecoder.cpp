@@ -276,18 +276,28 @@ LzDecoder::StepResult LzDecoder::DecodeLzSymbols() {
   return StepResult::kGoOn;
 }
 
-LzDecoder::StepResult LzDecoder::DecodePpmStep() {
+// A PPM byte for the decode loop or a filter record. A damaged stream
+// resets the model at once, whichever byte of a step failed: a half-decoded
+// escape would leave the model without a hit state and with stale masks
+// for the next solid entry.
+int32_t LzDecoder::DecodePpmByte() {
   int32_t c = ppmModel.DecodeByte();
   if (c < 0) {
     ppmModel.ResetAfterError();
     blockMode = kBlockLz;
-    return StepResult::kStop;
   }
+  return c;
+}
+
+LzDecoder::StepResult LzDecoder::DecodePpmStep() {
+  int32_t c = DecodePpmByte();
+  if (c < 0)
+    return StepResult::kStop;
   if (c != ppmEscape) {
     WriteByte(uint8_t(c));
     return StepResult::kGoOn;
   }
-  int32_t code = ppmModel.DecodeByte();
+  int32_t code = DecodePpmByte();
   switch (code) {
     case kPpmCodeNewTables:
       return ReadTables() ? StepResult::kGoOn : StepResult::kStop;
@@ -299,19 +309,19 @@ LzDecoder::StepResult LzDecoder::DecodePpmStep() {
     case kPpmCodeMatch: {
       uint32_t distance = 0;
       for (int32_t i = 0; i < 3; i++) {
-        int32_t b = ppmModel.DecodeByte();
+        int32_t b = DecodePpmByte();
         if (b < 0)
           return StepResult::kStop;
         distance = (distance << 8) | uint32_t(b);
       }
-      int32_t length = ppmModel.DecodeByte();
+      int32_t length = DecodePpmByte();
       if (length < 0)
         return StepResult::kStop;
       CopyMatch(uint32_t(length) + kPpmMatchMinLength, distance + kPpmMatchMinDistance);
       return StepResult::kGoOn;
     }
     case kPpmCodeRun: {
-      int32_t length = ppmModel.DecodeByte();
+      int32_t length = DecodePpmByte();
       if (length < 0)
         return StepResult::kStop;
       CopyMatch(uint32_t(length) + kPpmRunMinLength, 1);

@@ -19,6 +19,7 @@ LzDecoder::LzDecoder(DataFlowPort* flow) : dataFlow(flow) {
 LzDecoder::~LzDecoder() {
   FreeMemory(window);
   ClearFilters();
+  ppmModel.heap.Release();
 }
 
 void LzDecoder::PrepareWindow() {

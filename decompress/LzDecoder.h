@@ -56,6 +56,10 @@ public:
   bool ReadPpmFilterRecord();
   void ClearFilters();
 
+  // The next PPM byte, or -1 after which the model has been reset and the
+  // decoder is back in LZ mode.
+  int32_t DecodePpmByte();
+
   BitReader bitReader;
   DataFlowPort* dataFlow;
   PpmModel ppmModel;

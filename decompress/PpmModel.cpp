@@ -1,8 +1,174 @@
-// Stand-in PPM model: no PPM block is accepted yet.
+// The PPM model's block header, its start and restart, the reset after a
+// damaged stream, and the decoding of one byte with the range decoder.
 #include "decompress/PpmModel.h"
 
-bool PpmModel::InitFromStream(LzDecoder*, int32_t*) { return false; }
+#include "decompress/LzDecoder.h"
+#include "decompress/PpmDecodeSteps.h"
 
-int32_t PpmModel::DecodeByte() { return -1; }
+namespace {
 
-void PpmModel::ResetAfterError() {}
+// The range decoder as the coder of the decoding steps: each choice is made
+// by the count that the code gives on the step's scale.
+struct DecodingCoder {
+  RangeDecoder& rc;
+  uint32_t count = 0;
+
+  bool PicksBinary(uint32_t b, uint32_t) { return rc.GetCountShift(kPpmBinaryScaleBits) < b; }
+  bool Scale(uint32_t scale) { return rc.GetCount(scale, &count); }
+  bool Picks(uint32_t high, uint32_t) const { return count < high; }
+  void Consume(uint32_t low, uint32_t high) { rc.Consume(low, high); }
+  void Normalize() { rc.Normalize(); }
+  bool Damaged() const { return rc.damaged; }
+};
+
+// Orders 1 to 16 one by one, then 19, 22, ... 64.
+uint32_t OrderFromCode(uint32_t flags) {
+  uint32_t order = (flags & kPpmOrderMask) + 1;
+  if (order > kPpmOrderFine)
+    order = kPpmOrderFine + (order - kPpmOrderFine) * kPpmOrderStep;
+  return order;
+}
+
+}  // namespace
+
+bool PpmModel::InitFromStream(LzDecoder* decoder, int32_t* escape) {
+  rangeDecoder.input = decoder;
+  rangeDecoder.damaged = false;
+  const uint32_t flags = rangeDecoder.NextByte();
+  uint32_t megabytes = 0;
+  if (flags & kPpmFlagNewModel)
+    megabytes = rangeDecoder.NextByte() + 1;
+  else if (heap.allocatedSize == 0)
+    return false;
+  if (flags & kPpmFlagEscape)
+    *escape = int32_t(rangeDecoder.NextByte());
+  rangeDecoder.Start(decoder);
+  if (flags & kPpmFlagNewModel) {
+    const uint32_t order = OrderFromCode(flags);
+    if (order == kPpmStopOrder) {
+      heap.Release();
+      currentContext = topContext = hitState = 0;
+      return false;
+    }
+    heap.Allocate(megabytes);
+    StartModel(order);
+  }
+  return currentContext != 0 && !rangeDecoder.damaged;
+}
+
+int32_t PpmModel::DecodeByte() {
+  DecodingCoder coder{rangeDecoder};
+  return DecodeWith(coder);
+}
+
+void PpmModel::ResetAfterError() {
+  heap.Release();
+  heap.Allocate(kPpmErrorHeapMegabytes);
+  StartModel(kPpmErrorOrder);
+}
+
+void PpmModel::StartModel(uint32_t order) {
+  maskStamp = 1;
+  maxOrder = order;
+  RestartModel();
+  binaryIndexByCount[0] = 0;
+  binaryIndexByCount[1] = 2;
+  memset(binaryIndexByCount + 2, 4, 9);
+  memset(binaryIndexByCount + 11, 6, kPpmSymbols - 11);
+  for (uint32_t i = 0; i < 3; i++)
+    seeIndexByCount[i] = uint8_t(i);
+  // From 3 on, each value v fills v - 2 entries.
+  for (uint32_t i = 3, value = 3, left = 1; i < kPpmSymbols; i++) {
+    seeIndexByCount[i] = uint8_t(value);
+    if (--left == 0)
+      left = ++value - 2;
+  }
+  memset(highSymbolFlag, 0, kPpmHighSymbol);
+  memset(highSymbolFlag + kPpmHighSymbol, kPpmHighFlag, kPpmSymbols - kPpmHighSymbol);
+  seeDummy.shift = kPpmSeePeriodBits;
+}
+
+void PpmModel::RestartModel() {
+  memset(symbolMask, 0, sizeof(symbolMask));
+  heap.Reset();
+  runLengthStart = -int32_t(maxOrder < kPpmRunOrderCap ? maxOrder : kPpmRunOrderCap) - 1;
+
+  const uint32_t root = heap.TakeContextUnit();
+  currentContext = topContext = root;
+  SetSuffix(root, 0);
+  orderDrop = maxOrder;
+  SetStatsCount(root, kPpmSymbols);
+  SetFreqSum(root, kPpmSymbols + 1);
+  const uint32_t list = heap.TakeUnits(kPpmSymbols / 2);
+  SetStats(root, list);
+  hitState = list;
+  for (uint32_t i = 0; i < kPpmSymbols; i++) {
+    const uint32_t s = StateAt(list, i);
+    At(s)[0] = uint8_t(i);
+    SetFreq(s, 1);
+    SetSuccessor(s, 0);
+  }
+  runLength = runLengthStart;
+  lastWasHit = 0;
+
+  for (int i = 0; i < kPpmBinaryRows; i++)
+    for (int j = 0; j < kPpmBinaryColumns; j++)
+      binaryProbs[i][j] = uint16_t(kPpmBinaryScale - gPpmInitialBinaryEscapes[j % 8] / (i + 2));
+  for (int i = 0; i < kPpmSeeRows; i++) {
+    for (int k = 0; k < kPpmSeeColumns; k++) {
+      seeContexts[i][k].shift = kPpmSeeInitialShift;
+      seeContexts[i][k].sum = uint16_t((5 * i + 10) << kPpmSeeInitialShift);
+      seeContexts[i][k].count = kPpmSeeInitialCount;
+    }
+  }
+}
+
+void PpmModel::SwapStates(uint32_t a, uint32_t b) {
+  uint8_t t[kStateSize];
+  memcpy(t, At(a), kStateSize);
+  memcpy(At(a), At(b), kStateSize);
+  memcpy(At(b), t, kStateSize);
+}
+
+void PpmModel::RaiseFirst(uint32_t x, uint32_t p, uint32_t scale) {
+  const uint32_t freq = Freq(p);
+  lastWasHit = 2 * freq > scale;
+  runLength = int32_t(uint32_t(runLength) + lastWasHit);
+  hitState = p;
+  SetFreq(p, freq + 4);
+  SetFreqSum(x, FreqSum(x) + 4);
+  if (freq + 4 > kPpmMaxFreq)
+    RescaleContext(x);
+}
+
+// A later state of the first context: raised, and moved one place forward
+// when it now outweighs the state before it.
+void PpmModel::RaiseLater(uint32_t x, uint32_t p) {
+  hitState = p;
+  SetFreq(p, Freq(p) + 4);
+  SetFreqSum(x, FreqSum(x) + 4);
+  const uint32_t before = p - kStateSize;
+  if (Freq(p) > Freq(before)) {
+    SwapStates(p, before);
+    hitState = before;
+    if (Freq(before) > kPpmMaxFreq)
+      RescaleContext(x);
+  }
+}
+
+SeeContext* PpmModel::EscapeEstimate(uint32_t x, uint32_t d, uint32_t* scale) {
+  const uint32_t n = StatsCount(x);
+  if (n == kPpmSymbols) {
+    *scale = 1;
+    return &seeDummy;
+  }
+  const uint32_t suffix = Suffix(x);
+  if (!ValidContext(suffix))
+    return nullptr;
+  const int32_t suffixExtra = int32_t(StatsCount(suffix)) - int32_t(n);
+  const uint32_t column = (int32_t(d) < suffixExtra) + 2u * (FreqSum(x) < 11 * n) +
+                          4u * (maskedCount > d) + highBitsFlag;
+  SeeContext* see = &seeContexts[seeIndexByCount[d - 1]][column];
+  *scale = see->Mean();
+  return see;
+}

@@ -1,8 +1,11 @@
 // Damaged streams: truncated, bit-flipped and random packed data must end the
 // entry without a crash, with exactly the bytes the plain reference decoder
-// produces, and (for real damage) with a CRC that does not match.
+// produces (up to a PPM block that damage opens, where the reference stops),
+// and (for real damage) with a CRC that does not match.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <random>
 
 #include "MemoryFlow.h"
@@ -31,6 +34,17 @@ void ExpectSameAsReference(const std::vector<Bytes>& entries, uint64_t limit, co
     real.outputLimit = limit;
     real.Decompress(29, i > 0);
     reference.Decode(&referenceFlow, limit, i > 0);
+    if (reference.reachedPpm()) {
+      // Damage opened a PPM block, where the reference stops: its output
+      // comes first, and from here on the windows are made equal again.
+      ASSERT_GE(realFlow.output.size(), referenceFlow.output.size()) << what << " entry " << i;
+      ASSERT_TRUE(std::equal(referenceFlow.output.begin(), referenceFlow.output.end(),
+                             realFlow.output.begin()))
+          << what << " entry " << i;
+      memset(real.window, 0, kWindowSize);
+      reference.ClearWindow();
+      return;
+    }
     ASSERT_EQ(realFlow.output.size(), referenceFlow.output.size()) << what << " entry " << i;
     ASSERT_TRUE(realFlow.output == referenceFlow.output) << what << " entry " << i;
   }

@@ -1,6 +1,6 @@
 // The decoder object: packed input refills, the spare bytes behind the input,
 // capped output and window ranges, the early stop, the window flush margin,
-// versions it does not decode, and the stand-ins for PPM blocks and filters.
+// versions it does not decode, the hand-over to PPM blocks and the stand-in for filters.
 #include <gtest/gtest.h>
 
 #include <numeric>
@@ -8,6 +8,7 @@
 #include "MemoryFlow.h"
 #include "TestData.h"
 #include "decompress/LzDecoder.h"
+#include "tools/writer/ppm/PpmStreamEncoder.h"
 
 using lztest::Bytes;
 
@@ -171,21 +172,25 @@ TEST(LzDecoder, LongestMatchAtTheFlushMarginKeepsTheWindow) {
   }
 }
 
-TEST(LzDecoder, PpmBlockStartEndsTheEntry) {
-  // A PPM block header as the first block start: nothing is decoded.
-  Fixture atStart(Bytes{0xA5, 0x00, 0x12, 0x34, 0x56, 0x78, 0, 0});
+TEST(LzDecoder, PpmBlockStartHandsOverToTheModel) {
+  // A PPM header that continues a model, before any model exists: refused,
+  // nothing is decoded.
+  Fixture atStart(Bytes{0x85, 0x00, 0x12, 0x34, 0x56, 0x78, 0, 0});
   atStart.decoder.outputLimit = 1000;
   atStart.decoder.Decompress(29, false);
   EXPECT_TRUE(atStart.flow.output.empty());
 
-  // A later block start that opens a PPM block: the output stops there.
+  // A later block start that opens a PPM block: the model goes on from there.
   const Bytes data = lztest::RealText(200000);
-  for (int64_t at : {int64_t(0), int64_t(1), int64_t(150000)}) {
-    lzwriter::LzEncodeOptions o;
-    o.ppmBlockAt = at;
-    const Bytes packed = lzwriter::EncodeLz(data.data(), data.size(), o);
+  for (size_t at : {size_t(0), size_t(1), size_t(150000)}) {
+    ppmwriter::Segment lz, ppm;
+    lz.coder = ppmwriter::SegmentCoder::kLz;
+    lz.length = at;
+    ppmwriter::PpmStreamEncoder encoder;
+    const Bytes packed = encoder.Encode(data.data(), data.size(), false, {lz, ppm});
+    EXPECT_EQ(encoder.stats().lzToPpm, 1u);
     lztest::Decoded out = lztest::Unpack(packed, data.size());
-    EXPECT_EQ(out.output, Bytes(data.begin(), data.begin() + at)) << at;
+    EXPECT_TRUE(out.output == data) << at;
   }
 }
 

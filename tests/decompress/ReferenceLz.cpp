@@ -114,8 +114,10 @@ bool ReferenceLz::ReadTables() {
     return false;
   Skip((8 - bitPos_) % 8);
   uint32_t head = Peek16();
-  if (head & 0x8000)
-    return false;  // PPM blocks are not decoded yet
+  if (head & 0x8000) {
+    reachedPpm_ = true;
+    return false;
+  }
   prevLow_ = lowRepeat_ = 0;
   if (!(head & 0x4000))
     std::memset(prevLengths_, 0, sizeof(prevLengths_));
@@ -193,6 +195,11 @@ void ReferenceLz::Flush() {
     Write(window_.data(), windowPos_);
   }
   flushedPos_ = windowPos_;
+}
+
+void ReferenceLz::ClearWindow() {
+  std::fill(window_.begin(), window_.end(), 0);
+  reachedPpm_ = false;
 }
 
 void ReferenceLz::Decode(DataFlowPort* flow, uint64_t limit, bool solid) {

@@ -13,8 +13,14 @@
 class ReferenceLz {
 public:
   ReferenceLz();
-  // Decodes one entry from the flow, passing at most limit bytes on.
+  // Decodes one entry from the flow, passing at most limit bytes on. It
+  // knows no PPM blocks: it stops at a PPM block start, after which its
+  // window no longer follows the real decoder's.
   void Decode(DataFlowPort* flow, uint64_t limit, bool solid);
+  bool reachedPpm() const { return reachedPpm_; }
+  // Zeroes the window, for a test that zeroes the real decoder's as well
+  // after the reference stopped at a PPM block.
+  void ClearWindow();
 
 private:
   struct Table {
@@ -45,6 +51,7 @@ private:
   Table main_, dist_, low_, rep_, bitLen_;
   uint8_t prevLengths_[404] = {};
   bool tablesRead_ = false;
+  bool reachedPpm_ = false;
   uint32_t old_[4] = {}, lastDist_ = 0, lastLen_ = 0;
   int prevLow_ = 0, lowRepeat_ = 0;
   uint32_t distBase_[60], distBits_[60];

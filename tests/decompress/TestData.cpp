@@ -162,12 +162,18 @@ uint32_t Crc(const Bytes& data) {
   return UpdateCrc32(0xFFFFFFFF, data.data(), uint32_t(data.size())) ^ 0xFFFFFFFF;
 }
 
-Decoded Unpack(const Bytes& packed, uint64_t size, uint8_t version, int32_t chunk) {
-  // One decoder for all calls: a non-solid entry starts from a reset state.
+LzDecoder& LastDecoder() {
   static MemoryFlow flow;
   static LzDecoder decoder(&flow);
   if (decoder.window == nullptr)
     decoder.PrepareWindow();
+  return decoder;
+}
+
+Decoded Unpack(const Bytes& packed, uint64_t size, uint8_t version, int32_t chunk) {
+  // One decoder for all calls: a non-solid entry starts from a reset state.
+  LzDecoder& decoder = LastDecoder();
+  MemoryFlow& flow = *static_cast<MemoryFlow*>(decoder.dataFlow);
   flow.SetPacked(packed);
   flow.SetChunk(chunk);
   flow.ClearOutput();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "decompress/LzDecoder.h"
 #include "tools/writer/lz/LzEncoder.h"
 
 namespace lztest {
@@ -39,6 +40,8 @@ struct Decoded {
   uint32_t crc = 0;
   size_t packedRead = 0;
 };
+// The decoder that Unpack uses, with the state its last entry left.
+LzDecoder& LastDecoder();
 // Decodes one non-solid entry.
 Decoded Unpack(const Bytes& packed, uint64_t size, uint8_t version = 29, int32_t chunk = 1 << 30);
 uint32_t Crc(const Bytes& data);

@@ -15,6 +15,9 @@
 #ifdef YULWRITER_HAVE_LZ
 #include "tools/writer/lz/LzPacker.h"
 #endif
+#ifdef YULWRITER_HAVE_PPM
+#include "tools/writer/ppm/PpmPacker.h"
+#endif
 #ifdef YULWRITER_HAVE_CRYPTO
 #include "tools/writer/crypto/PasswordEncryptor.h"
 #endif
@@ -46,6 +49,10 @@ const char kUsage[] =
     "  --method M           store (default)"
 #ifdef YULWRITER_HAVE_LZ
     ", lz29 or lz36"
+#endif
+#ifdef YULWRITER_HAVE_PPM
+    ";\n                       ppm (PPM blocks, a solid entry going on with the\n"
+    "                       model) or mixed (PPM and LZ blocks in turn)"
 #endif
     "\n"
 #ifdef YULWRITER_HAVE_CRYPTO
@@ -179,6 +186,15 @@ std::unique_ptr<EntryPacker> MakePacker(const std::string& method, std::string& 
     return std::make_unique<lzwriter::LzPacker>(29);
   if (method == "lz36")
     return std::make_unique<lzwriter::LzPacker>(36);
+#endif
+#ifdef YULWRITER_HAVE_PPM
+  if (method == "ppm" || method == "mixed") {
+    ppmwriter::PpmPackOptions options;
+    options.continueSolidModel = true;
+    if (method == "mixed")
+      options.mixedSegment = 64 << 10;
+    return std::make_unique<ppmwriter::PpmPacker>(options);
+  }
 #endif
   error = "unknown method " + method;
   return nullptr;

@@ -16,7 +16,6 @@
 #include <cstring>
 #include <cstdio>
 #include <cstdlib>
-#include <utility>
 
 #include "decompress/LzSlots.h"
 #include "tools/writer/lz/BitWriter.h"
@@ -255,7 +254,10 @@ struct LzEncoder::Impl {
   BitWriter out;
   const LzEncodeOptions* options = nullptr;
   LzEncodeStats* stats = nullptr;
-  int literalBits = 8;  // the cost of a literal, against which matches are weighed
+  int literalBits = 8;     // the cost of a literal, against which matches are weighed
+  bool needTables = true;  // the next block must start with tables
+
+  std::vector<uint8_t> EncodeBytes(const uint8_t* data, size_t size, BlockEnd finalEnd);
 
   Candidate BestAt(size_t pos, size_t limit) const;
   void WriteTables(const uint8_t* lengths);
@@ -514,12 +516,10 @@ void LzEncoder::Impl::WriteBlock(const std::vector<Token>& tokens, bool withTabl
       out.Write(0, 8);
       break;
     case BlockEnd::kPpmBlock:
+      // New tables follow: the next block start is the PPM block's header.
       mainCode.Put(out, kSymbolEndOfBlock);
       out.Write(1, 1);
-      out.Align();
-      out.Write(0xA0 | 5, 8);  // PPM block, new model of order 6
-      out.Write(0, 8);         // 1 MiB
-      out.Write(0, 32);        // the range decoder's first code
+      mirror.tablesRead = false;
       break;
   }
 }
@@ -531,36 +531,64 @@ LzEncoder::LzEncoder(const LzEncodeOptions& options) : impl_(new Impl), options_
 
 LzEncoder::~LzEncoder() = default;
 
-std::vector<uint8_t> LzEncoder::Encode(const uint8_t* data, size_t size, bool solid) {
+void LzEncoder::BeginEntry(bool solid) {
   Impl& s = *impl_;
   stats_ = LzEncodeStats();
   s.options = &options_;
   s.stats = &stats_;
-  s.out = BitWriter();
   if (!solid) {
     s.finder.Clear();
     s.mirror.Reset();
   } else {
     s.finder.Trim();
   }
+  s.needTables = !solid || !s.mirror.tablesRead;
+}
+
+bool LzEncoder::ContinuesTables() const { return !impl_->needTables; }
+
+void LzEncoder::SkipBytes(const uint8_t* data, size_t size) {
+  Impl& s = *impl_;
+  const size_t start = s.finder.size();
+  s.finder.Append(data, size);
+  for (size_t pos = start; pos < start + size; pos++)
+    s.finder.Insert(pos);
+}
+
+std::vector<uint8_t> LzEncoder::EncodeSegment(const uint8_t* data, size_t size, SegmentEnd end) {
+  std::vector<uint8_t> out = impl_->EncodeBytes(
+      data, size, end == SegmentEnd::kPpmBlock ? BlockEnd::kPpmBlock : BlockEnd::kEntryEnd);
+  impl_->needTables = true;
+  return out;
+}
+
+std::vector<uint8_t> LzEncoder::Encode(const uint8_t* data, size_t size, bool solid) {
+  BeginEntry(solid);
+  // The test hook ends the stream early; the rest only enters the window.
+  size_t stop = size;
+  BlockEnd finalEnd = BlockEnd::kEntryEnd;
+  if (options_.filterRecordAt >= 0 && uint64_t(options_.filterRecordAt) <= size) {
+    stop = size_t(options_.filterRecordAt);
+    finalEnd = BlockEnd::kFilterRecord;
+  }
+  std::vector<uint8_t> out = impl_->EncodeBytes(data, stop, finalEnd);
+  SkipBytes(data + stop, size - stop);
+  return out;
+}
+
+// Parses the bytes into tokens and writes them as blocks, the first with
+// tables unless the decoder has them in place, the last with the given end.
+std::vector<uint8_t> LzEncoder::Impl::EncodeBytes(const uint8_t* data, size_t size,
+                                                  BlockEnd finalEnd) {
+  Impl& s = *this;
+  const LzEncodeOptions& o = *options;
+  s.out = BitWriter();
   s.literalBits = EstimateLiteralBits(data, size);
   const size_t start = s.finder.size();
   s.finder.Append(data, size);
-  const size_t end = start + size;
+  const size_t stop = start + size;
 
-  // A test hook ends the stream early; the earlier of the two wins.
-  size_t stop = end;
-  BlockEnd finalEnd = BlockEnd::kEntryEnd;
-  for (auto [at, kind] : {std::pair{options_.filterRecordAt, BlockEnd::kFilterRecord},
-                          std::pair{options_.ppmBlockAt, BlockEnd::kPpmBlock}}) {
-    if (at >= 0 && uint64_t(at) <= size &&
-        (finalEnd == BlockEnd::kEntryEnd || start + size_t(at) < stop)) {
-      stop = start + size_t(at);
-      finalEnd = kind;
-    }
-  }
-
-  bool withTables = !solid || !s.mirror.tablesRead;
+  bool withTables = s.needTables;
   std::vector<Token> tokens;
   size_t blockStart = start;
   size_t inserted = start;
@@ -576,7 +604,7 @@ std::vector<uint8_t> LzEncoder::Encode(const uint8_t* data, size_t size, bool so
   } lookahead{false, Candidate()};
   size_t pos = start;
   while (pos < stop) {
-    if (pos - blockStart >= options_.blockBytes) {
+    if (pos - blockStart >= o.blockBytes) {
       s.WriteBlock(tokens, withTables, BlockEnd::kMoreBlocks);
       tokens.clear();
       withTables = true;
@@ -585,13 +613,13 @@ std::vector<uint8_t> LzEncoder::Encode(const uint8_t* data, size_t size, bool so
     Candidate best;
     if (lookahead.valid) {
       best = lookahead.candidate;  // found at this position one step ago
-    } else if (pos - start >= options_.firstMatchAt) {
+    } else if (pos - start >= o.firstMatchAt) {
       best = s.BestAt(pos, stop);
     }
     lookahead.valid = false;
     insertUpTo(pos + 1);
-    if (best.token.length != 0 && options_.lazy && best.token.length < options_.niceLength &&
-        pos + 1 < stop && pos + 1 - start >= options_.firstMatchAt) {
+    if (best.token.length != 0 && o.lazy && best.token.length < o.niceLength && pos + 1 < stop &&
+        pos + 1 - start >= o.firstMatchAt) {
       Candidate next = s.BestAt(pos + 1, stop);
       if (next.score > best.score + s.literalBits) {
         best = Candidate();
@@ -609,7 +637,7 @@ std::vector<uint8_t> LzEncoder::Encode(const uint8_t* data, size_t size, bool so
     tokens.push_back(t);
     insertUpTo(pos);
   }
-  insertUpTo(end);
+  insertUpTo(stop);
   s.WriteBlock(tokens, withTables, finalEnd);
   return s.out.Finish();
 }

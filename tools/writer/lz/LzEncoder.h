@@ -4,11 +4,12 @@
 //
 // Besides packing real data well, its options can force every path the
 // decoder has (each symbol kind, every table form, length runs, several
-// blocks, kept tables), and two test hooks end a stream with a filter record
-// or a PPM block start. The encoder keeps an exact mirror of the decoder's
-// state (distance history, last match, low-distance state, previous code
-// lengths, whether tables are in place), so solid entries continue exactly
-// where the decoder stands.
+// blocks, kept tables), and a test hook ends a stream with a filter record.
+// The encoder keeps an exact mirror of the decoder's state (distance
+// history, last match, low-distance state, previous code lengths, whether
+// tables are in place), so solid entries continue exactly where the decoder
+// stands. An entry can also be coded in segments that alternate with PPM
+// blocks, which the writer's PPM stream encoder writes between them.
 #pragma once
 
 #include <array>
@@ -38,10 +39,9 @@ struct LzEncodeOptions {
   bool useLowDistanceRepeat = true;  // low-distance symbol 16
   bool useLengthRuns = true;         // bit-length symbols 16 to 19
   bool keepTablesForNext = false;    // the next solid entry goes on with these tables
-  // Test hooks: the stream ends before this input byte with a filter record
-  // (symbol 257) or with a new block start that opens a PPM block.
+  // Test hook: the stream ends before this input byte with a filter record
+  // (symbol 257).
   int64_t filterRecordAt = -1;
-  int64_t ppmBlockAt = -1;
 
   static LzEncodeOptions Best();
   static LzEncodeOptions Fast();
@@ -81,6 +81,20 @@ public:
   // history and tables; a non-solid one starts afresh.
   std::vector<uint8_t> Encode(const uint8_t* data, size_t size, bool solid);
   const LzEncodeStats& stats() const { return stats_; }
+
+  // An entry in segments. BeginEntry starts it (solid as for Encode);
+  // EncodeSegment codes bytes as LZ blocks, of which the last either ends
+  // the entry or announces new tables and is padded to a byte boundary, so
+  // that a PPM block header can follow; SkipBytes enters bytes that a PPM
+  // block codes into the window, so later matches may reach them. Stats
+  // cover the whole entry.
+  enum class SegmentEnd { kEntryEnd, kPpmBlock };
+  void BeginEntry(bool solid);
+  std::vector<uint8_t> EncodeSegment(const uint8_t* data, size_t size, SegmentEnd end);
+  void SkipBytes(const uint8_t* data, size_t size);
+  // A solid entry whose predecessor kept its tables starts in LZ mode with
+  // them; a PPM block can only follow an LZ block start there.
+  bool ContinuesTables() const;
 
 private:
   struct Impl;

@@ -1,0 +1,31 @@
+// The range decoder's byte input from the LZ decoder's buffer.
+#include "decompress/RangeDecoder.h"
+
+#include "decompress/LzDecoder.h"
+
+namespace {
+constexpr int32_t kRefillPosition = kInputSize - kInputBorderMargin;  // 32,738
+}
+
+void RangeDecoder::Start(LzDecoder* decoder) {
+  input = decoder;
+  low = 0;
+  code = 0;
+  range = 0xFFFFFFFF;
+  for (int i = 0; i < kPpmCodeBytes; i++)
+    code = (code << 8) | NextByte();
+}
+
+// Refills near the buffer's end, and also whenever no valid byte is left,
+// since a short read can leave the valid end well before it. A failed
+// refill marks the stream damaged; the bytes still in the buffer are read.
+uint32_t RangeDecoder::NextByte() {
+  BitReader& in = input->bitReader;
+  if ((in.bytePos > kRefillPosition || in.bytePos >= input->inputFillEnd) && !input->RefillInput())
+    damaged = true;
+  if (in.bytePos >= input->inputFillEnd) {
+    damaged = true;
+    return 0;
+  }
+  return in.buffer[in.bytePos++];
+}

@@ -1,0 +1,168 @@
+// The model walk and the chain decoding of the PPM tests.
+#include "PpmTestSupport.h"
+
+#include <set>
+
+#include "MemoryFlow.h"
+#include "decompress/LzDecoder.h"
+
+namespace ppmtest {
+
+namespace {
+
+class Walk {
+public:
+  explicit Walk(const PpmModel& m) : m_(m), h_(m.heap) {}
+
+  std::string Run() {
+    if (h_.allocatedSize == 0)
+      return m_.currentContext == 0 ? "" : "a context without memory";
+    if (h_.textPos > h_.unitsStart || h_.unitsStart > h_.lowUnit || h_.lowUnit > h_.highUnit ||
+        h_.highUnit > h_.allocatedSize)
+      return "the areas are out of order";
+    if ((h_.allocatedSize - h_.unitsStart) % kPpmUnitSize != 0)
+      return "the unit area is not whole units";
+    used_.assign((h_.allocatedSize - h_.unitsStart) / kPpmUnitSize, false);
+    if (!Mark(h_.lowUnit, (h_.highUnit - h_.lowUnit) / kPpmUnitSize))
+      return "the gap overlaps";
+    if (!FreeLists())
+      return error_;
+    uint32_t root = m_.currentContext;
+    for (uint32_t depth = 0; m_.ValidContext(root) && m_.Suffix(root) != 0; depth++) {
+      if (depth > kPpmMaxOrder)
+        return "the suffix chain is too long";
+      root = m_.Suffix(root);
+    }
+    if (!m_.ValidContext(root) || !Context(root))
+      return error_.empty() ? "the current context leads to no root" : error_;
+    if (m_.StatsCount(root) != kPpmSymbols)
+      return "the root lacks symbols";
+    // Every context, through the successors of the states: contexts one
+    // order longer, or at the largest order the next one of that order.
+    std::vector<uint32_t> stack{root};
+    std::set<uint32_t> seen{root};
+    while (!stack.empty()) {
+      const uint32_t c = stack.back();
+      stack.pop_back();
+      uint32_t order = 0;
+      for (uint32_t up = c; m_.Suffix(up) != 0 && order <= m_.maxOrder; up = m_.Suffix(up))
+        order++;
+      if (order > m_.maxOrder)
+        return "a context longer than the order";
+      for (uint32_t s : States(c)) {
+        uint32_t child = m_.Successor(s);
+        if (!m_.IsContext(child) || seen.count(child))
+          continue;
+        seen.insert(child);
+        if (!Context(child))
+          return error_;
+        stack.push_back(child);
+      }
+    }
+    if (!seen.count(m_.currentContext))
+      return "the current context is not reachable from the root";
+    return "";
+  }
+
+private:
+  bool Fail(const std::string& what) {
+    error_ = what;
+    return false;
+  }
+
+  bool Mark(uint32_t block, uint32_t units) {
+    if (block < h_.unitsStart || (block - h_.unitsStart) % kPpmUnitSize != 0 ||
+        block + units * kPpmUnitSize > h_.allocatedSize)
+      return false;
+    for (uint32_t i = 0; i < units; i++) {
+      size_t u = (block - h_.unitsStart) / kPpmUnitSize + i;
+      if (used_[u])
+        return false;
+      used_[u] = true;
+    }
+    return true;
+  }
+
+  bool FreeLists() {
+    for (int i = 0; i < kPpmClassCount; i++) {
+      size_t n = 0;
+      for (uint32_t b = h_.freeLists[i]; b != 0; n++) {
+        if (n > used_.size() || !Mark(b, h_.indexToUnits[i]))
+          return Fail("free list " + std::to_string(i) + " overlaps or leaves the heap");
+        uint32_t next;
+        memcpy(&next, h_.At(b), 4);
+        b = next;
+      }
+    }
+    return true;
+  }
+
+  std::vector<uint32_t> States(uint32_t c) const {
+    std::vector<uint32_t> out;
+    uint32_t n = m_.StatsCount(c);
+    if (n == 1)
+      return {PpmModel::OneState(c)};
+    for (uint32_t i = 0; i < n; i++)
+      out.push_back(PpmModel::StateAt(m_.Stats(c), i));
+    return out;
+  }
+
+  bool Context(uint32_t c) {
+    if (!Mark(c, 1))
+      return Fail("a context overlaps or leaves the unit area");
+    const uint32_t n = m_.StatsCount(c);
+    if (n < 1 || n > kPpmSymbols)
+      return Fail("a state count of " + std::to_string(n));
+    if (n > 1 && !Mark(m_.Stats(c), h_.ClassUnits((n + 1) / 2)))
+      return Fail("a state list overlaps or leaves the unit area");
+    std::set<uint32_t> symbols;
+    uint32_t sum = 0;
+    for (uint32_t s : States(c)) {
+      if (!symbols.insert(m_.Symbol(s)).second)
+        return Fail("a symbol twice in one context");
+      if (m_.Freq(s) == 0 || m_.Freq(s) > kPpmStateFreqCap)
+        return Fail("a frequency of " + std::to_string(m_.Freq(s)));
+      sum += m_.Freq(s);
+    }
+    if (n > 1 && m_.FreqSum(c) <= sum)
+      return Fail("a frequency sum without an escape share");
+    const uint32_t suffix = m_.Suffix(c);
+    if (suffix != 0) {
+      if (!m_.ValidContext(suffix) || m_.StatsCount(suffix) < n)
+        return Fail("a suffix smaller than its context");
+      std::set<uint32_t> known;
+      for (uint32_t s : States(suffix))
+        known.insert(m_.Symbol(s));
+      for (uint32_t sym : symbols)
+        if (!known.count(sym))
+          return Fail("a symbol its suffix does not know");
+    }
+    return true;
+  }
+
+  const PpmModel& m_;
+  const PpmHeap& h_;
+  std::vector<bool> used_;
+  std::string error_;
+};
+
+}  // namespace
+
+std::string CheckModel(const PpmModel& model) { return Walk(model).Run(); }
+
+std::vector<Bytes> DecodeChain(LzDecoder& decoder, const std::vector<Entry>& entries,
+                               bool firstSolid, int32_t chunk) {
+  MemoryFlow& flow = *static_cast<MemoryFlow*>(decoder.dataFlow);
+  std::vector<Bytes> out;
+  for (size_t i = 0; i < entries.size(); i++) {
+    flow.SetPacked(entries[i].packed);
+    flow.SetChunk(chunk);
+    flow.ClearOutput();
+    decoder.outputLimit = entries[i].size;
+    decoder.Decompress(29, i > 0 || firstSolid);
+    out.push_back(flow.output);
+  }
+  return out;
+}
+
+}  // namespace ppmtest
