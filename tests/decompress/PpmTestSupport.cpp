@@ -61,6 +61,8 @@ public:
     }
     if (!seen.count(m_.currentContext))
       return "the current context is not reachable from the root";
+    if (m_.hitState == 0)
+      return "no hit state for the next symbol";
     return "";
   }
 

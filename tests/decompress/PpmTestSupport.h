@@ -18,8 +18,9 @@ using Bytes = std::vector<uint8_t>;
 // heap is one allocation, so a sanitizer cannot see an overrun inside it;
 // this walk can: every context and list lies in the unit area, no two
 // blocks overlap, a list holds as many distinct states as its context
-// counts, each symbol of a context is known to its suffix, and every
-// frequency sum leaves an escape share. Returns what is wrong, or "".
+// counts, each symbol of a context is known to its suffix, every
+// frequency sum leaves an escape share, and the next symbol has the hit
+// state it needs. Returns what is wrong, or "".
 std::string CheckModel(const PpmModel& model);
 
 struct Entry {
