@@ -156,3 +156,59 @@ TEST(PpmRoundTrip, Streams) {
 }
 
 }  // namespace
+
+namespace {
+
+// A solid chain through every hand-over: a PPM entry, one going on with its
+// model and changing the escape byte, an LZ entry after PPM, one keeping its
+// tables, a PPM entry after kept tables (an LZ block start first) with
+// copies into the earlier entries, and a non-solid entry, where the escape
+// byte returns to its default and the model goes on.
+TEST(PpmRoundTrip, SolidChain) {
+  const Bytes text = lztest::RealText(500000);
+  auto part = [&](size_t from, size_t n) {
+    return Bytes(text.begin() + int64_t(from), text.begin() + int64_t(from + n));
+  };
+  const std::vector<Bytes> inputs = {part(0, 60000),      part(60000, 50000), part(110000, 40000),
+                                     part(150000, 40000), part(0, 70000),     part(190000, 30000)};
+  Segment first = Ppm(0, 8, 4);
+  Segment goOn = Ppm(0, 8, 4, false);
+  goOn.header.escape = 'e';
+  Segment copies = Ppm(0, 8, 4, false);
+  copies.useMatches = true;
+  Segment cont = Ppm(0, 8, 4, false);
+  const std::vector<std::vector<Segment>> plans = {{first}, {goOn},   {Lz(0)},
+                                                   {Lz(0)}, {copies}, {cont}};
+  ppmwriter::PpmStreamEncoder encoder;
+  std::vector<ppmtest::Entry> entries;
+  for (size_t i = 0; i < inputs.size(); i++) {
+    lzwriter::LzEncodeOptions o;
+    o.keepTablesForNext = i == 3;
+    encoder.lz().SetOptions(o);
+    const bool solid = i > 0 && i < 5;
+    entries.push_back(
+        {encoder.Encode(inputs[i].data(), inputs[i].size(), solid, plans[i]), inputs[i].size()});
+    if (i == 1) {
+      EXPECT_EQ(encoder.stats().escapeChanges, 1u);
+    }
+    if (i == 4) {
+      EXPECT_EQ(encoder.stats().lzToPpm, 1u);
+      EXPECT_GT(encoder.stats().matches, 100u);
+      EXPECT_GT(encoder.stats().escapedLiterals, 100u);
+    }
+  }
+  MemoryFlow flow;
+  LzDecoder decoder(&flow);
+  decoder.PrepareWindow();
+  for (size_t i = 0; i < entries.size(); i++) {
+    flow.SetPacked(entries[i].packed);
+    flow.ClearOutput();
+    decoder.outputLimit = entries[i].size;
+    decoder.Decompress(29, i > 0 && i < 5);
+    EXPECT_TRUE(flow.output == inputs[i]) << "entry " << i;
+    EXPECT_EQ(decoder.ppmEscape, i == 0 ? 2 : i < 5 ? 'e' : 2) << "entry " << i;
+  }
+  EXPECT_EQ(ppmtest::CheckModel(decoder.ppmModel), "");
+}
+
+}  // namespace

@@ -17,7 +17,6 @@
 
 namespace lztest {
 
-namespace {
 // Under Wine the machine's root is drive Z:.
 std::string HostPath(const std::string& path) {
 #ifdef _WIN32
@@ -26,7 +25,6 @@ std::string HostPath(const std::string& path) {
   return path;
 #endif
 }
-}  // namespace
 
 Bytes ReadFile(const std::string& path) {
   std::ifstream f(path, std::ios::binary);

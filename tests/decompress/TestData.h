@@ -14,6 +14,8 @@ namespace lztest {
 using Bytes = std::vector<uint8_t>;
 
 Bytes ReadFile(const std::string& path);
+// A path of the machine as the test program sees it (under Wine on Z:).
+std::string HostPath(const std::string& path);
 // Text: the licence texts of the machine, repeated with variations up to size.
 Bytes RealText(size_t size);
 // A real binary: this test program's own file, up to size bytes.
