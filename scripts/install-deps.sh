@@ -7,7 +7,7 @@ packages=(
   cmake make g++ g++-multilib clang libclang-rt-14-dev
   g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
   wine64 xvfb xauth xdotool x11-utils imagemagick fonts-wine
-  qemu-user-static googletest libgtest-dev libbenchmark-dev zlib1g-dev libssl-dev
+  qemu-user-static googletest libgtest-dev libbenchmark-dev zlib1g-dev libssl-dev liblzma-dev pkg-config
   clang-format shellcheck
 )
 

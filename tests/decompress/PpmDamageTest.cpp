@@ -95,8 +95,8 @@ struct Check {
     std::vector<Bytes> out = ppmtest::DecodeChain(decoder, {{packed, s.data.size()}});
     ASSERT_EQ(ppmtest::CheckModel(decoder.ppmModel), "") << s.name << " " << what;
     const PpmModel& m = decoder.ppmModel;
-    const bool reset = m.maxOrder == kPpmErrorOrder && m.heap.allocatedSize == kPpmMegabyte &&
-                       m.heap.textPos == 0;
+    const bool reset =
+        m.maxOrder == kPpmErrorOrder && m.heap.allocatedSize == kPpmMegabyte && m.heap.textPos == 0;
     // The damage may end in an LZ block that keeps its tables, or after a
     // header that changed the escape byte: the next entries were written
     // for neither.
@@ -160,6 +160,41 @@ TEST(PpmDamage, RandomData) {
     packed[1] = uint8_t(rng() % 3);
     Stream s{"random", Bytes(1 << 20), {}};
     check.Damaged(s, packed, "round " + std::to_string(i));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Streams cut inside the escape sequences of copies and runs: whichever
+// byte of a sequence fails, the model is reset at once, so nothing of the
+// half-decoded escape (no hit state, stale masks) reaches the next entry.
+TEST(PpmDamage, CutInsideEscapeSequences) {
+  Bytes data;
+  const Bytes text = lztest::RealText(3000);
+  for (int i = 0; i < 40; i++) {
+    data.insert(data.end(), text.begin() + i * 50, text.begin() + i * 50 + 60);
+    data.insert(data.end(), 20 + i, uint8_t('a' + i % 20));        // a run
+    data.insert(data.end(), text.begin(), text.begin() + 40 + i);  // a copy
+  }
+  Segment s;
+  s.header.order = 4;
+  s.header.megabytes = 1;
+  s.useMatches = s.useRuns = true;
+  ppmwriter::PpmStreamEncoder encoder;
+  const Bytes packed = encoder.Encode(data.data(), data.size(), false, {s});
+  ASSERT_GT(encoder.stats().matches, 30u);
+  ASSERT_GT(encoder.stats().runs, 30u);
+  MemoryFlow flow;
+  LzDecoder decoder(&flow);
+  decoder.PrepareWindow();
+  for (size_t cut = packed.size() / 2; cut < packed.size(); cut++) {
+    ppmtest::DecodeChain(decoder,
+                         {{Bytes(packed.begin(), packed.begin() + int64_t(cut)), data.size()}});
+    ASSERT_EQ(ppmtest::CheckModel(decoder.ppmModel), "") << cut;
+    ASSERT_EQ(decoder.ppmModel.maxOrder, kPpmErrorOrder) << cut;
+    ASSERT_EQ(decoder.blockMode, kBlockLz) << cut;
   }
 }
 

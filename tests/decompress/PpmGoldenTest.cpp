@@ -21,9 +21,9 @@ namespace {
 
 // Text of made-up words, the same on every machine.
 Bytes MadeText(size_t size, uint32_t seed) {
-  static const char* const kWords[] = {"the",  "model", "of",    "a",      "context", "escape",
-                                       "run",  "copy",  "order", "symbol", "heap",    "unit",
-                                       "\n",   "list",  "range", "code",   "state",   "frequency"};
+  static const char* const kWords[] = {"the", "model", "of",    "a",      "context", "escape",
+                                       "run", "copy",  "order", "symbol", "heap",    "unit",
+                                       "\n",  "list",  "range", "code",   "state",   "frequency"};
   Bytes out;
   uint32_t x = seed;
   while (out.size() < size) {

@@ -8,6 +8,7 @@
 #include "MemoryFlow.h"
 #include "PpmTestSupport.h"
 #include "decompress/LzDecoder.h"
+#include "tools/writer/ppm/PpmEncoder.h"
 #include "tools/writer/ppm/RangeEncoder.h"
 
 using ppmtest::Bytes;
@@ -261,6 +262,54 @@ TEST(PpmModel, DamagedDecodingGivesMinusOne) {
   EXPECT_FALSE(cut.Read());
   EXPECT_TRUE(cut.model().rangeDecoder.damaged);
   EXPECT_EQ(cut.decoder.bitReader.bytePos, 4);
+}
+
+}  // namespace
+
+namespace {
+
+// The reader stays inside the valid bytes however many a step wants (a
+// filter record in PPM data decodes up to 65,538 bytes in one step).
+TEST(PpmModel, ByteInputStopsAtTheValidEnd) {
+  HeaderFixture f(Bytes{0xA1, 0, 1, 2, 3, 4, 5, 6});
+  ASSERT_TRUE(f.Read());
+  RangeDecoder& in = f.model().rangeDecoder;
+  EXPECT_EQ(in.NextByte(), 5u);
+  EXPECT_EQ(in.NextByte(), 6u);
+  EXPECT_FALSE(in.damaged);
+  for (int i = 0; i < 70000; i++)
+    ASSERT_EQ(in.NextByte(), 0u);
+  EXPECT_TRUE(in.damaged);
+  EXPECT_EQ(f.decoder.bitReader.bytePos, 8);
+  EXPECT_EQ(f.model().DecodeByte(), -1);
+}
+
+// A run of hits counts up without bound: past the largest signed value it
+// wraps, on both sides alike (a signed overflow would be undefined).
+TEST(PpmModel, RunLengthWraps) {
+  const Bytes data(3000, 'a');
+  ppmwriter::PpmEncoder encoder;
+  Bytes packed;
+  ppmwriter::PpmBlockHeader header;
+  header.order = 2;
+  header.megabytes = 1;
+  encoder.BeginBlock(&packed, header);
+  for (size_t i = 0; i < data.size(); i++) {
+    if (i == 100)
+      encoder.model().runLength = INT32_MAX - 5;
+    encoder.EncodeByte(data[i]);
+  }
+  EXPECT_LT(encoder.model().runLength, 0);
+  encoder.EndBlock();
+
+  HeaderFixture f(packed);
+  ASSERT_TRUE(f.Read());
+  for (size_t i = 0; i < data.size(); i++) {
+    if (i == 100)
+      f.model().runLength = INT32_MAX - 5;
+    ASSERT_EQ(f.model().DecodeByte(), data[i]) << i;
+  }
+  EXPECT_EQ(f.model().runLength, encoder.model().runLength);
 }
 
 }  // namespace

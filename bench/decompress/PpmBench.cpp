@@ -1,0 +1,164 @@
+// Decoding speed of PPM blocks beside liblzma's decoding of the same text
+// (xz preset 6), in one run, with the packed sizes of both. The corpus is
+// the first 4 MiB of the mingw-w64 Windows headers in sorted path order.
+// Both sides decode into memory and compute the CRC-32 of the output as the
+// extraction's data flow does. PPM works symbol by symbol, so it is slower
+// than LZ by nature; the goal is at least a quarter of liblzma's speed.
+#include <benchmark/benchmark.h>
+#include <lzma.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "decompress/LzDecoder.h"
+#include "platform/Crc32.h"
+#include "tools/writer/ppm/PpmStreamEncoder.h"
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+constexpr size_t kCorpusSize = 4 << 20;
+constexpr uint32_t kPpmOrder = 6;
+constexpr uint32_t kPpmMegabytes = 24;
+
+Bytes HeaderCorpus() {
+  std::vector<fs::path> files;
+  std::error_code ec;
+  for (const char* root : {"/usr/share/mingw-w64/include", "/usr/x86_64-w64-mingw32/include"}) {
+    for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec))
+      if (it->is_regular_file(ec))
+        files.push_back(it->path());
+    if (!files.empty())
+      break;
+  }
+  std::sort(files.begin(), files.end());
+  Bytes out;
+  for (const fs::path& p : files) {
+    if (out.size() >= kCorpusSize)
+      break;
+    std::ifstream f(p, std::ios::binary);
+    out.insert(out.end(), std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  }
+  out.resize(std::min(out.size(), kCorpusSize));
+  return out;
+}
+
+struct Corpus {
+  Bytes data, ppm, xz;
+};
+
+const Corpus& TheCorpus() {
+  static const Corpus c = [] {
+    Corpus k;
+    k.data = HeaderCorpus();
+    ppmwriter::PpmBlockHeader header;
+    header.order = kPpmOrder;
+    header.megabytes = kPpmMegabytes;
+    k.ppm = ppmwriter::EncodePpm(k.data.data(), k.data.size(), header);
+    k.xz.resize(lzma_stream_buffer_bound(k.data.size()));
+    size_t pos = 0;
+    lzma_easy_buffer_encode(6, LZMA_CHECK_NONE, nullptr, k.data.data(), k.data.size(), k.xz.data(),
+                            &pos, k.xz.size());
+    k.xz.resize(pos);
+    return k;
+  }();
+  return c;
+}
+
+class MemoryFlow final : public DataFlowPort {
+public:
+  MemoryFlow(const Bytes& packed, uint8_t* out) : packed_(packed), out_(out) {}
+  int32_t ReadPacked(uint8_t* buffer, int32_t size) override {
+    size_t n = std::min(size_t(size), packed_.size() - pos_);
+    memcpy(buffer, packed_.data() + pos_, n);
+    pos_ += n;
+    return int32_t(n);
+  }
+  void WriteUnpacked(const uint8_t* data, int32_t size) override {
+    memcpy(out_, data, size_t(size));
+    out_ += size;
+    crc = UpdateCrc32(crc, data, uint32_t(size));
+  }
+  uint32_t crc = 0xFFFFFFFF;
+
+private:
+  const Bytes& packed_;
+  size_t pos_ = 0;
+  uint8_t* out_;
+};
+
+void OurDecode(benchmark::State& state) {
+  const Corpus& c = TheCorpus();
+  Bytes out(c.data.size());
+  MemoryFlow probe(c.ppm, out.data());
+  LzDecoder decoder(&probe);
+  decoder.PrepareWindow();
+  for (auto _ : state) {
+    MemoryFlow flow(c.ppm, out.data());
+    decoder.dataFlow = &flow;
+    decoder.outputLimit = c.data.size();
+    decoder.Decompress(29, false);
+    benchmark::DoNotOptimize(flow.crc);
+  }
+  if (out != c.data)
+    state.SkipWithError("decoded bytes differ");
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(c.data.size()));
+}
+
+void XzDecode(benchmark::State& state) {
+  const Corpus& c = TheCorpus();
+  Bytes out(c.data.size());
+  for (auto _ : state) {
+    uint64_t memlimit = UINT64_MAX;
+    size_t inPos = 0, outPos = 0;
+    lzma_stream_buffer_decode(&memlimit, 0, nullptr, c.xz.data(), &inPos, c.xz.size(), out.data(),
+                              &outPos, out.size());
+    benchmark::DoNotOptimize(UpdateCrc32(0xFFFFFFFF, out.data(), uint32_t(out.size())));
+  }
+  if (out != c.data)
+    state.SkipWithError("xz decoded bytes differ");
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(c.data.size()));
+}
+
+class SummaryReporter : public benchmark::ConsoleReporter {
+public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& r : runs) {
+      auto it = r.counters.find("bytes_per_second");
+      if (it != r.counters.end())
+        speeds[r.benchmark_name()] = double(it->second) / 1e6;
+    }
+  }
+  std::map<std::string, double> speeds;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  BuildCrcTable();
+  benchmark::RegisterBenchmark("decode/ppm", OurDecode)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("decode/xz-6", XzDecode)->Unit(benchmark::kMillisecond);
+  benchmark::Initialize(&argc, argv);
+  SummaryReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+
+  const Corpus& c = TheCorpus();
+  const double ours = reporter.speeds["decode/ppm"];
+  const double xz = reporter.speeds["decode/xz-6"];
+  std::printf("\n%-12s %10s | %10s %10s %7s | %10s %10s\n", "corpus", "bytes", "ppm MB/s",
+              "xz MB/s", "ratio", "ppm size", "xz-6 size");
+  std::printf("%-12s %10zu | %10.1f %10.1f %7.2f | %10zu %10zu\n", "mingw-hdrs", c.data.size(),
+              ours, xz, xz > 0 ? ours / xz : 0.0, c.ppm.size(), c.xz.size());
+  std::printf("PPM: order %u, %u MiB\n", kPpmOrder, kPpmMegabytes);
+  return 0;
+}
