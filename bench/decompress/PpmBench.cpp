@@ -27,8 +27,10 @@ using Bytes = std::vector<uint8_t>;
 namespace {
 
 constexpr size_t kCorpusSize = 4 << 20;
-constexpr uint32_t kPpmOrder = 6;
-constexpr uint32_t kPpmMegabytes = 24;
+// Two settings: the faster order 4, and order 8 that packs about as small
+// as xz does.
+constexpr uint32_t kPpmOrders[] = {4, 8};
+constexpr uint32_t kPpmMegabytes = 16;
 
 Bytes HeaderCorpus() {
   std::vector<fs::path> files;
@@ -53,17 +55,20 @@ Bytes HeaderCorpus() {
 }
 
 struct Corpus {
-  Bytes data, ppm, xz;
+  Bytes data, xz;
+  std::vector<Bytes> ppm;  // by setting
 };
 
 const Corpus& TheCorpus() {
   static const Corpus c = [] {
     Corpus k;
     k.data = HeaderCorpus();
-    ppmwriter::PpmBlockHeader header;
-    header.order = kPpmOrder;
-    header.megabytes = kPpmMegabytes;
-    k.ppm = ppmwriter::EncodePpm(k.data.data(), k.data.size(), header);
+    for (uint32_t order : kPpmOrders) {
+      ppmwriter::PpmBlockHeader header;
+      header.order = order;
+      header.megabytes = kPpmMegabytes;
+      k.ppm.push_back(ppmwriter::EncodePpm(k.data.data(), k.data.size(), header));
+    }
     k.xz.resize(lzma_stream_buffer_bound(k.data.size()));
     size_t pos = 0;
     lzma_easy_buffer_encode(6, LZMA_CHECK_NONE, nullptr, k.data.data(), k.data.size(), k.xz.data(),
@@ -96,14 +101,15 @@ private:
   uint8_t* out_;
 };
 
-void OurDecode(benchmark::State& state) {
+void OurDecode(benchmark::State& state, size_t setting) {
   const Corpus& c = TheCorpus();
+  const Bytes& packed = c.ppm[setting];
   Bytes out(c.data.size());
-  MemoryFlow probe(c.ppm, out.data());
+  MemoryFlow probe(packed, out.data());
   LzDecoder decoder(&probe);
   decoder.PrepareWindow();
   for (auto _ : state) {
-    MemoryFlow flow(c.ppm, out.data());
+    MemoryFlow flow(packed, out.data());
     decoder.dataFlow = &flow;
     decoder.outputLimit = c.data.size();
     decoder.Decompress(29, false);
@@ -120,8 +126,9 @@ void XzDecode(benchmark::State& state) {
   for (auto _ : state) {
     uint64_t memlimit = UINT64_MAX;
     size_t inPos = 0, outPos = 0;
-    lzma_stream_buffer_decode(&memlimit, 0, nullptr, c.xz.data(), &inPos, c.xz.size(), out.data(),
-                              &outPos, out.size());
+    if (lzma_stream_buffer_decode(&memlimit, 0, nullptr, c.xz.data(), &inPos, c.xz.size(),
+                                  out.data(), &outPos, out.size()) != LZMA_OK)
+      state.SkipWithError("xz decoding failed");
     benchmark::DoNotOptimize(UpdateCrc32(0xFFFFFFFF, out.data(), uint32_t(out.size())));
   }
   if (out != c.data)
@@ -146,19 +153,25 @@ public:
 
 int main(int argc, char** argv) {
   BuildCrcTable();
-  benchmark::RegisterBenchmark("decode/ppm", OurDecode)->Unit(benchmark::kMillisecond);
+  for (size_t i = 0; i < std::size(kPpmOrders); i++)
+    benchmark::RegisterBenchmark(("decode/ppm-o" + std::to_string(kPpmOrders[i])).c_str(),
+                                 OurDecode, i)
+        ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("decode/xz-6", XzDecode)->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
   SummaryReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
   const Corpus& c = TheCorpus();
-  const double ours = reporter.speeds["decode/ppm"];
   const double xz = reporter.speeds["decode/xz-6"];
-  std::printf("\n%-12s %10s | %10s %10s %7s | %10s %10s\n", "corpus", "bytes", "ppm MB/s",
-              "xz MB/s", "ratio", "ppm size", "xz-6 size");
-  std::printf("%-12s %10zu | %10.1f %10.1f %7.2f | %10zu %10zu\n", "mingw-hdrs", c.data.size(),
-              ours, xz, xz > 0 ? ours / xz : 0.0, c.ppm.size(), c.xz.size());
-  std::printf("PPM: order %u, %u MiB\n", kPpmOrder, kPpmMegabytes);
+  std::printf("\nmingw-w64 headers, %zu bytes; PPM with %u MiB\n", c.data.size(), kPpmMegabytes);
+  std::printf("%-10s %10s %10s %7s | %10s %10s\n", "setting", "ppm MB/s", "xz MB/s", "ratio",
+              "ppm size", "xz-6 size");
+  for (size_t i = 0; i < std::size(kPpmOrders); i++) {
+    const std::string name = "o" + std::to_string(kPpmOrders[i]);
+    const double ours = reporter.speeds["decode/ppm-" + name];
+    std::printf("%-10s %10.1f %10.1f %7.2f | %10zu %10zu\n", ("order " + name.substr(1)).c_str(),
+                ours, xz, xz > 0 ? ours / xz : 0.0, c.ppm[i].size(), c.xz.size());
+  }
   return 0;
 }
