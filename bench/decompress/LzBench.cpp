@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/decompress/BenchSupport.h"
 #include "decompress/LzDecoder.h"
 #include "platform/Crc32.h"
 #include "tools/writer/lz/LzEncoder.h"
@@ -139,38 +140,14 @@ std::vector<Corpus>& Corpora() {
   return corpora;
 }
 
-// The data flow of an extraction into memory: packed bytes from a buffer,
-// unpacked bytes copied out with their CRC-32.
-class MemoryFlow final : public DataFlowPort {
-public:
-  MemoryFlow(const Bytes& packed, uint8_t* out) : packed_(packed), out_(out) {}
-  int32_t ReadPacked(uint8_t* buffer, int32_t size) override {
-    size_t n = std::min(size_t(size), packed_.size() - pos_);
-    memcpy(buffer, packed_.data() + pos_, n);
-    pos_ += n;
-    return int32_t(n);
-  }
-  void WriteUnpacked(const uint8_t* data, int32_t size) override {
-    memcpy(out_, data, size_t(size));
-    out_ += size;
-    crc = UpdateCrc32(crc, data, uint32_t(size));
-  }
-  uint32_t crc = 0xFFFFFFFF;
-
-private:
-  const Bytes& packed_;
-  size_t pos_ = 0;
-  uint8_t* out_;
-};
-
 void OurDecode(benchmark::State& state, size_t which) {
   const Corpus& c = Corpora()[which];
   Bytes out(c.data.size());
-  MemoryFlow probe(c.ours, out.data());
+  BenchFlow probe(c.ours, out.data());
   LzDecoder decoder(&probe);
   decoder.PrepareWindow();
   for (auto _ : state) {
-    MemoryFlow flow(c.ours, out.data());
+    BenchFlow flow(c.ours, out.data());
     decoder.dataFlow = &flow;
     decoder.outputLimit = c.data.size();
     decoder.Decompress(29, false);
@@ -214,20 +191,6 @@ void ZlibDeflate6(benchmark::State& state, size_t which) {
     benchmark::DoNotOptimize(DeflateRaw(c.data, 6));
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(c.data.size()));
 }
-
-// Keeps each run's bytes per second for the summary.
-class SummaryReporter : public benchmark::ConsoleReporter {
-public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) {
-      auto it = r.counters.find("bytes_per_second");
-      if (it != r.counters.end())
-        speeds[r.benchmark_name()] = double(it->second) / 1e6;
-    }
-  }
-  std::map<std::string, double> speeds;
-};
 
 }  // namespace
 

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/decompress/BenchSupport.h"
 #include "decompress/LzDecoder.h"
 #include "platform/Crc32.h"
 #include "tools/writer/ppm/PpmStreamEncoder.h"
@@ -79,37 +80,15 @@ const Corpus& TheCorpus() {
   return c;
 }
 
-class MemoryFlow final : public DataFlowPort {
-public:
-  MemoryFlow(const Bytes& packed, uint8_t* out) : packed_(packed), out_(out) {}
-  int32_t ReadPacked(uint8_t* buffer, int32_t size) override {
-    size_t n = std::min(size_t(size), packed_.size() - pos_);
-    memcpy(buffer, packed_.data() + pos_, n);
-    pos_ += n;
-    return int32_t(n);
-  }
-  void WriteUnpacked(const uint8_t* data, int32_t size) override {
-    memcpy(out_, data, size_t(size));
-    out_ += size;
-    crc = UpdateCrc32(crc, data, uint32_t(size));
-  }
-  uint32_t crc = 0xFFFFFFFF;
-
-private:
-  const Bytes& packed_;
-  size_t pos_ = 0;
-  uint8_t* out_;
-};
-
 void OurDecode(benchmark::State& state, size_t setting) {
   const Corpus& c = TheCorpus();
   const Bytes& packed = c.ppm[setting];
   Bytes out(c.data.size());
-  MemoryFlow probe(packed, out.data());
+  BenchFlow probe(packed, out.data());
   LzDecoder decoder(&probe);
   decoder.PrepareWindow();
   for (auto _ : state) {
-    MemoryFlow flow(packed, out.data());
+    BenchFlow flow(packed, out.data());
     decoder.dataFlow = &flow;
     decoder.outputLimit = c.data.size();
     decoder.Decompress(29, false);
@@ -135,19 +114,6 @@ void XzDecode(benchmark::State& state) {
     state.SkipWithError("xz decoded bytes differ");
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(c.data.size()));
 }
-
-class SummaryReporter : public benchmark::ConsoleReporter {
-public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) {
-      auto it = r.counters.find("bytes_per_second");
-      if (it != r.counters.end())
-        speeds[r.benchmark_name()] = double(it->second) / 1e6;
-    }
-  }
-  std::map<std::string, double> speeds;
-};
 
 }  // namespace
 
