@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int i = 0; i < (twoEntries ? 2 : 1); i++) {
     flow.SetPacked(entries[i]);
     flow.ClearOutput();
-    decoder.outputLimit = 1 << 20;
+    decoder.outputLimit = 1 << 14;
     decoder.Decompress(options & 0x80 ? 36 : 29, i == 1);
     if (!ppmtest::CheckModel(decoder.ppmModel).empty())
       abort();
