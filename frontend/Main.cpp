@@ -51,7 +51,7 @@ void StartUp() {
 void WaitForElevatedCopy() {
   if (gElevatedProcess == nullptr)
     return;
-  WaitForSingleObject(gElevatedProcess, INFINITE);
+  WaitForProcess(gElevatedProcess);
   CloseHandle(gElevatedProcess);
   gElevatedProcess = nullptr;
 }
