@@ -3,6 +3,7 @@
 // the next restart. The mask comes from the archive, so it is made canonical
 // first and must stay inside the destination: "..\*" deletes nothing.
 #include <windows.h>
+#include <shellapi.h>
 
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"
@@ -42,16 +43,6 @@ bool MaskInside(const char* folder, const char* value, char* mask) {
   return strlen(mask) > base && CompareNoCaseN(mask, joined, base) == 0;
 }
 
-void DeleteFolderTree(const char* name) {
-  char list[kScriptPathSize + 1] = {};
-  CopyStringTruncated(list, name, kScriptPathSize);
-  SHFILEOPSTRUCTA operation = {};
-  operation.wFunc = FO_DELETE;
-  operation.pFrom = list;
-  operation.fFlags = kSilentDelete;
-  SHFileOperationA(&operation);
-}
-
 // Moves the file out of the way to the first free "name.N.tmp" and, on the
 // NT platform, has it deleted at the next restart.
 void DeleteAtRestart(const char* name) {
@@ -68,6 +59,16 @@ void DeleteAtRestart(const char* name) {
 }
 
 }  // namespace
+
+void DeleteFolderTree(const char* name) {
+  char list[kScriptPathSize + 1] = {};  // the name and the list's second terminator
+  CopyStringTruncated(list, name, kScriptPathSize);
+  SHFILEOPSTRUCTA operation = {};
+  operation.wFunc = FO_DELETE;
+  operation.pFrom = list;
+  operation.fFlags = kSilentDelete;
+  SHFileOperationA(&operation);
+}
 
 void DeleteByMask(const char* value) {
   char folder[kScriptPathSize];

@@ -16,6 +16,13 @@ const char kWindowsKey[] = "Software\\Microsoft\\Windows\\CurrentVersion";
 const char kProgramFilesValue[] = "ProgramFilesDir";
 constexpr size_t kPathLimit = kScriptPathSize - 1;
 
+bool HoldsTerminator(const char* data, DWORD size) {
+  for (DWORD i = 0; i < size; i++)
+    if (data[i] == '\0')
+      return true;
+  return false;
+}
+
 // A string value of the open key into value (kScriptPathSize bytes); false
 // when it is missing, of another type or not terminated within the buffer.
 bool QueryString(HKEY key, const char* name, char* value) {
@@ -23,8 +30,7 @@ bool QueryString(HKEY key, const char* name, char* value) {
   DWORD size = kScriptPathSize;
   if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(value), &size) !=
           ERROR_SUCCESS ||
-      (type != REG_SZ && type != REG_EXPAND_SZ) || size == 0 ||
-      memchr(value, '\0', size) == nullptr) {
+      (type != REG_SZ && type != REG_EXPAND_SZ) || size == 0 || !HoldsTerminator(value, size)) {
     value[0] = '\0';
     return false;
   }

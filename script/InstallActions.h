@@ -27,6 +27,8 @@ void MakeTempFolderName(char* folder);
 // folder and the question was not declined.
 void RemoveTempFolder();
 
+// Deletes a folder with everything in it, silently.
+void DeleteFolderTree(const char* name);
 // Deletes what the mask, relative to the current folder, matches there.
 void DeleteByMask(const char* value);
 

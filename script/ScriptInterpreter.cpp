@@ -38,6 +38,14 @@ struct ScriptLine {
   size_t collectedRoom;    // its heap block, as far as this walk knows
 };
 
+// Exact comparison, case included.
+bool SameText(const char* a, const char* b) {
+  for (; *a == *b; a++, b++)
+    if (*a == '\0')
+      return true;
+  return false;
+}
+
 int FindCommand(const char* name) {
   for (int i = 0; i < kScriptCommandCount; i++)
     if (CompareNoCase(name, kCommandWords[i]) == 0)
@@ -103,7 +111,7 @@ void RunPath(ScriptHost& host, const ScriptLine& line) {
   host.LoadSavedDestinationPath(path);
   host.SetDestinationText(path);
   host.AddDestinationChoice(gDefaultDestination);
-  if (strcmp(path, gDefaultDestination) != 0)
+  if (!SameText(path, gDefaultDestination))
     host.AddDestinationChoice(path);
 }
 

@@ -2,6 +2,7 @@
 // them. While the module waits it hides its window and handles no messages,
 // so the user cannot start a second installation meanwhile.
 #include <windows.h>
+#include <shellapi.h>
 
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"

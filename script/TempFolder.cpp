@@ -11,14 +11,6 @@
 #include "script/InstallActions.h"
 #include "script/ScriptState.h"
 
-namespace {
-
-// Both the folder name and the list's second terminator.
-constexpr size_t kDeleteListSize = kScriptPathSize + 1;
-constexpr FILEOP_FLAGS kSilentDelete = FOF_SILENT | FOF_NOCONFIRMATION;
-
-}  // namespace
-
 void MakeTempFolderName(char* folder) {
   char tempPath[kScriptPathSize];
   const DWORD length = GetTempPathA(sizeof tempPath, tempPath);
@@ -41,12 +33,6 @@ void RemoveTempFolder() {
   if (CompareNoCase(current, gTempFolderName) != 0)
     return;
   SetCurrentDirectoryA("..");
-  char list[kDeleteListSize] = {};
-  CopyStringTruncated(list, gTempFolderName, kScriptPathSize);
-  SHFILEOPSTRUCTA operation = {};
-  operation.wFunc = FO_DELETE;
-  operation.pFrom = list;
-  operation.fFlags = kSilentDelete;
-  SHFileOperationA(&operation);
+  DeleteFolderTree(gTempFolderName);
   gTempFolderName[0] = '\0';
 }

@@ -10,6 +10,7 @@
 // Every ${NAME} in a script line is replaced by its value first (MODULE is
 // always defined). Commands:
 //   use <exe>                      the program `start` runs (default: the module)
+//   in <folder>                    the current folder `start` gives it (default: ours)
 //   start <arguments...>           start it with these arguments
 //   wait-window <caption>          wait until a visible top-level window has it
 //   wait-hidden <caption>          the same for a window of the started program
@@ -30,6 +31,8 @@
 //   run <program> <arguments...>   run a helper program, which must exit with 0
 //   make-file <path> <size> [seed] a file of size pseudo-random bytes
 //   make-text <path> <text>        a file holding the text
+//   copy <from> <to>               copy a file
+//   make-lines <path> <a>|<b>|...  a file of these lines, each ended by CR LF
 //   make-dir <path>                a folder (and the folders above it)
 //   remove-tree <path>             delete a file or folder with all it holds
 //   move <path> <new path>         rename a file (into an existing folder)
@@ -39,7 +42,14 @@
 //   expect-missing <path>
 //   expect-same-tree <folder> <folder>  equal names, sizes and bytes, recursively
 //   corrupt <file> <text>          flip a bit in the one place the text occurs
+//   expect-link <csidl> <link>|<target>|<arguments>|<description>
+//                                  a shortcut below that special folder, read
+//                                  back through the shell's link object
+//   expect-remembered <name> <data>  the remembered destination in the registry
+//   forget-remembered              removes every remembered destination
 #include <windows.h>
+#include <objbase.h>
+#include <shlobj.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -57,6 +67,7 @@ constexpr int kMessageBoxTextId = 0xFFFF;
 
 struct Driver {
   std::string program;
+  std::string folder;
   std::string shotDir;
   std::map<std::string, std::string> variables;
   PROCESS_INFORMATION process{};
@@ -243,13 +254,13 @@ bool Shot(Driver& d, const std::string& name, DWORD settleMs) {
 // Processes
 // ---------------------------------------------------------------------------
 
-bool Launch(const std::string& program, const std::string& arguments,
-            PROCESS_INFORMATION* process) {
+bool Launch(const std::string& program, const std::string& arguments, PROCESS_INFORMATION* process,
+            const std::string& folder = "") {
   std::string commandLine = "\"" + program + "\" " + arguments;
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
-  if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &startup, process)) {
+  if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
+                      folder.empty() ? nullptr : folder.c_str(), &startup, process)) {
     return Fail("cannot start " + program);
   }
   return true;
@@ -260,7 +271,7 @@ bool Start(Driver& d, const std::string& arguments) {
     CloseHandle(d.process.hProcess), CloseHandle(d.process.hThread);
   d.process = {};
   d.window = nullptr;
-  return Launch(d.program, arguments, &d.process);
+  return Launch(d.program, arguments, &d.process, d.folder);
 }
 
 bool ExpectExit(Driver& d, DWORD expected) {
@@ -387,6 +398,80 @@ bool MovePath(const std::string& path, const std::string& newPath) {
   return MoveFileA(path.c_str(), newPath.c_str()) || Fail("cannot move " + path);
 }
 
+std::vector<std::string> SplitBars(const std::string& text) {
+  std::vector<std::string> parts(1);
+  for (char c : text) {
+    if (c == '|')
+      parts.emplace_back();
+    else
+      parts.back() += c;
+  }
+  return parts;
+}
+
+bool MakeLines(const std::string& path, const std::string& text) {
+  std::string content;
+  for (const std::string& line : SplitBars(text))
+    content += line + "\r\n";
+  return WriteBytes(path, std::vector<char>(content.begin(), content.end()));
+}
+
+bool ExpectLink(const std::string& csidl, const std::string& rest) {
+  std::vector<std::string> want = SplitBars(rest);
+  want.resize(4);
+  const std::string link = want[0];
+  want.erase(want.begin());
+  char folder[MAX_PATH];
+  if (!SHGetSpecialFolderPathA(nullptr, folder, std::atoi(csidl.c_str()), FALSE))
+    return Fail("no special folder " + csidl);
+  const std::string full = std::string(folder) + "\\" + link;
+  CoInitialize(nullptr);
+  IShellLinkA* shellLink = nullptr;
+  IPersistFile* file = nullptr;
+  std::wstring wide(full.begin(), full.end());
+  char target[MAX_PATH] = "", arguments[MAX_PATH] = "", description[MAX_PATH] = "";
+  bool loaded =
+      SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                 reinterpret_cast<void**>(&shellLink))) &&
+      SUCCEEDED(shellLink->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))) &&
+      SUCCEEDED(file->Load(wide.c_str(), STGM_READ));
+  if (loaded) {
+    shellLink->GetPath(target, MAX_PATH, nullptr, 0);
+    shellLink->GetArguments(arguments, MAX_PATH);
+    shellLink->GetDescription(description, MAX_PATH);
+  }
+  if (file != nullptr)
+    file->Release();
+  if (shellLink != nullptr)
+    shellLink->Release();
+  CoUninitialize();
+  if (!loaded)
+    return Fail("no shortcut " + full);
+  if (CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, target, -1, want[0].c_str(), -1) !=
+          CSTR_EQUAL ||
+      want[1] != arguments || want[2] != description)
+    return Fail(full + " holds " + target + "|" + arguments + "|" + description);
+  return true;
+}
+
+const char kRememberedKey[] = "Software\\Morvex SFX";
+
+bool ExpectRemembered(const std::string& name, const std::string& data) {
+  char value[1024] = "";
+  DWORD size = sizeof value;
+  if (RegGetValueA(HKEY_CURRENT_USER, kRememberedKey, name.c_str(), RRF_RT_REG_SZ, nullptr, value,
+                   &size) != ERROR_SUCCESS)
+    return Fail("nothing remembered as " + name);
+  if (data != value)
+    return Fail(name + " remembers " + value);
+  return true;
+}
+
+bool ForgetRemembered() {
+  RegDeleteKeyA(HKEY_CURRENT_USER, kRememberedKey);
+  return true;
+}
+
 bool ExpectMissing(const std::string& path) {
   if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES)
     return Fail(path + " exists");
@@ -477,6 +562,16 @@ bool RunFileCommand(const std::string& command, const std::string& rest, bool* k
   std::getline(args >> std::ws, text);
   if (command == "make-text")
     return WriteBytes(path, std::vector<char>(text.begin(), text.end()));
+  if (command == "copy")
+    return CopyFileA(path.c_str(), text.c_str(), FALSE) ? true : Fail("cannot copy " + path);
+  if (command == "make-lines")
+    return MakeLines(path, text);
+  if (command == "expect-link")
+    return ExpectLink(path, text);
+  if (command == "expect-remembered")
+    return ExpectRemembered(path, text);
+  if (command == "forget-remembered")
+    return ForgetRemembered();
   if (command == "expect-text-file")
     return ExpectBytes(path, std::vector<char>(text.begin(), text.end()));
   if (command == "make-dir")
@@ -527,6 +622,8 @@ bool Run(Driver& d, const std::string& raw) {
   std::fflush(stdout);
   if (command == "use")
     return d.program = rest, true;
+  if (command == "in")
+    return d.folder = rest, true;
   if (command == "start")
     return Start(d, rest);
   if (command == "wait-window")
