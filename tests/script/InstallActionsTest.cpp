@@ -1,0 +1,130 @@
+// The installation actions on the real system (under Wine): the destination
+// from Path values, the remembered destination's value name, Delete by mask
+// in the destination only, and the removal of only the temporary folder
+// this run made.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "script/InstallActions.h"
+#include "script/ScriptState.h"
+#include "tests/platform/Win32TestFolder.h"
+
+namespace {
+
+std::string ProgramFilesFolder() {
+  char value[1024] = "";
+  DWORD size = sizeof value;
+  RegGetValueA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion",
+               "ProgramFilesDir", RRF_RT_REG_SZ, nullptr, value, &size);
+  return value;
+}
+
+TEST(InstallActions, DestinationFromPathValues) {
+  const std::string programFiles = ProgramFilesFolder();
+  ASSERT_FALSE(programFiles.empty());
+  struct Case {
+    std::string value, path;
+  } cases[] = {
+      {".\\Sub", "Sub"},
+      {"\\Apps", "\\Apps"},
+      {"D:\\Apps", "D:\\Apps"},
+      {"\"D:\\Quoted App\"", "D:\\Quoted App"},
+      {"App", programFiles + "\\App"},
+      {"Vendor\\App", programFiles + "\\Vendor\\App"},
+      {std::string(1010, 'x'), programFiles + "\\"},  // too long to join: the folder alone
+  };
+  for (const Case& c : cases) {
+    char path[kScriptPathSize];
+    ASSERT_TRUE(ResolveDestinationPath(c.value.c_str(), path)) << c.value;
+    EXPECT_EQ(path, c.path) << c.value;
+  }
+  char path[kScriptPathSize];
+  EXPECT_FALSE(ResolveDestinationPath(("\"" + std::string(1024, 'x')).c_str(), path));
+}
+
+TEST(InstallActions, RememberedValueNameAndTrailingBackslash) {
+  char name[kScriptPathSize];
+  MakePathValueName("C:\\Program Files\\App/x", name);
+  EXPECT_STREQ(name, "C%%Program Files%App%x");
+  char path[kScriptPathSize] = "C:\\x";
+  AddTrailingBackslash(path);
+  EXPECT_STREQ(path, "C:\\x\\");
+  AddTrailingBackslash(path);
+  EXPECT_STREQ(path, "C:\\x\\");
+  char empty[kScriptPathSize] = "";
+  AddTrailingBackslash(empty);
+  EXPECT_STREQ(empty, "\\");
+}
+
+class DeleteByMaskTest : public Win32TestFolder {};
+
+TEST_F(DeleteByMaskTest, DeletesMatchesInsideTheDestinationOnly) {
+  std::filesystem::create_directories(Path("dest\\old.tmp\\inner"));
+  WriteAll(Path("dest\\old.tmp\\inner\\f.txt"), "x");
+  WriteAll(Path("dest\\a.tmp"), "a");
+  WriteAll(Path("dest\\locked.tmp"), "r");
+  SetFileAttributesA(Path("dest\\locked.tmp").c_str(), FILE_ATTRIBUTE_READONLY);
+  WriteAll(Path("dest\\keep.txt"), "k");
+  WriteAll(Path("sibling.tmp"), "s");
+  std::filesystem::create_directories(Path("dest\\sub"));
+  WriteAll(Path("dest\\sub\\deep.tmp"), "d");
+  SetCurrentDirectoryA(Path("dest").c_str());
+
+  DeleteByMask("..\\*.tmp");
+  DeleteByMask("sub\\..\\..\\*");
+  EXPECT_TRUE(Exists(Path("sibling.tmp")));
+  EXPECT_TRUE(Exists(Path("dest\\a.tmp")));
+
+  DeleteByMask("*.tmp");
+  EXPECT_FALSE(Exists(Path("dest\\a.tmp")));
+  EXPECT_FALSE(Exists(Path("dest\\locked.tmp")));
+  EXPECT_FALSE(Exists(Path("dest\\old.tmp")));
+  EXPECT_TRUE(Exists(Path("dest\\keep.txt")));
+  EXPECT_TRUE(Exists(Path("dest\\sub\\deep.tmp")));  // no descent into subfolders
+
+  DeleteByMask("sub\\*.tmp");
+  EXPECT_FALSE(Exists(Path("dest\\sub\\deep.tmp")));
+  EXPECT_TRUE(Exists(Path("sibling.tmp")));
+}
+
+class TempFolderTest : public Win32TestFolder {
+protected:
+  void TearDown() override {
+    gTempFolderName[0] = '\0';
+    gKeepTempFolder = false;
+    Win32TestFolder::TearDown();
+  }
+};
+
+// A folder named like a temporary folder that this run did not make stays,
+// and so does this run's own after the question was declined.
+TEST_F(TempFolderTest, RemovesOnlyItsOwnFolder) {
+  std::filesystem::create_directories(Path("YulSFX0"));
+  SetCurrentDirectoryA(Path("YulSFX0").c_str());
+  RemoveTempFolder();
+  EXPECT_TRUE(IsFolder(Path("YulSFX0")));
+
+  char folder[kScriptPathSize];
+  MakeTempFolderName(folder);
+  EXPECT_FALSE(Exists(folder));
+  EXPECT_NE(std::string(folder).find("YulSFX"), std::string::npos);
+  RemoveTempFolder();  // not created yet, and not the current folder
+  EXPECT_TRUE(IsFolder(Path("YulSFX0")));
+
+  ASSERT_TRUE(CreateDirectoryA(folder, nullptr));
+  WriteAll(std::string(folder) + "\\setup.exe", "x");
+  SetCurrentDirectoryA(folder);
+  gKeepTempFolder = true;
+  RemoveTempFolder();
+  EXPECT_TRUE(IsFolder(folder));
+  gKeepTempFolder = false;
+  RemoveTempFolder();
+  EXPECT_FALSE(Exists(folder));
+  EXPECT_TRUE(IsFolder(Path("YulSFX0")));
+}
+
+}  // namespace
