@@ -18,10 +18,12 @@
 //                                  still being initialised)
 //   wait-gone <caption>            wait until no visible window has it
 //   forbid-window <caption>        fail expect-exit if such a window shows meanwhile
+//                                  (each line adds a caption)
 //   set-text <control id> <text>   WM_SETTEXT on a control of that window
 //   click <control id>             press a button of that window
 //   expect-text <control id> <text>  the control's text (65535: a message box's text)
 //   expect-log <text>              the main dialog's log holds the text
+//   expect-holds <control id> <text>  the control's text holds the text
 //   expect-enabled <control id> <0|1>
 //   expect-running                 the started program has not ended
 //   shot <name>                    screenshot (taken by the wrapper) as <name>.png
@@ -72,7 +74,7 @@ struct Driver {
   std::map<std::string, std::string> variables;
   PROCESS_INFORMATION process{};
   HWND window = nullptr;
-  std::string forbidden;
+  std::vector<std::string> forbidden;
 };
 
 bool Fail(const std::string& why) {
@@ -214,15 +216,19 @@ bool ExpectText(Driver& d, int id, const std::string& expected) {
   return true;
 }
 
-bool ExpectLog(Driver& d, const std::string& expected) {
-  const int kLogId = 103;
+bool ExpectHolds(Driver& d, int id, const std::string& expected) {
   HWND control;
-  if (!WithControl(d, kLogId, &control))
+  if (!WithControl(d, id, &control))
     return false;
   std::string text = ControlText(control);
   if (text.find(expected) == std::string::npos)
-    return Fail("the log lacks \"" + expected + "\":\n" + text);
+    return Fail("control " + std::to_string(id) + " lacks \"" + expected + "\":\n" + text);
   return true;
+}
+
+bool ExpectLog(Driver& d, const std::string& expected) {
+  const int kLogId = 103;
+  return ExpectHolds(d, kLogId, expected);
 }
 
 bool ExpectEnabled(Driver& d, int id, bool enabled) {
@@ -282,8 +288,9 @@ bool ExpectExit(Driver& d, DWORD expected) {
       TerminateProcess(d.process.hProcess, 1);
       return Fail("the program did not end");
     }
-    if (!d.forbidden.empty() && FindVisible(d.forbidden) != nullptr) {
-      return Fail("window \"" + d.forbidden + "\" was shown");
+    for (const std::string& caption : d.forbidden) {
+      if (FindVisible(caption) != nullptr)
+        return Fail("window \"" + caption + "\" was shown");
     }
     Sleep(kPollMs);
   }
@@ -604,6 +611,8 @@ bool RunWindowCommand(Driver& d, const std::string& command, const std::string& 
     return Click(d, id);
   if (command == "expect-text")
     return ExpectText(d, id, text);
+  if (command == "expect-holds")
+    return ExpectHolds(d, id, text);
   if (command == "expect-enabled")
     return ExpectEnabled(d, id, text == "1");
   return Fail("unknown command " + command);
@@ -633,7 +642,7 @@ bool Run(Driver& d, const std::string& raw) {
   if (command == "wait-gone")
     return WaitGone(rest);
   if (command == "forbid-window")
-    return d.forbidden = rest, true;
+    return d.forbidden.push_back(rest), true;
   if (command == "expect-log")
     return ExpectLog(d, rest);
   if (command == "expect-running")
