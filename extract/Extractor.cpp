@@ -199,9 +199,7 @@ bool Extractor::IsSafe(const EntryNames& names) {
   return IsSafeOutputName(names.name) && (!names.useWide || IsSafeOutputNameW(names.nameW));
 }
 
-const WideChar* Extractor::OutputNameW() const {
-  return outputNameW[0] != 0 ? outputNameW : nullptr;
-}
+WideChar* Extractor::OutputNameW() { return outputNameW[0] != 0 ? outputNameW : nullptr; }
 
 // The stored narrow name is converted to ANSI; a wide name, when there is
 // one, decides and the narrow form is derived from it, so that the prompt,
@@ -214,7 +212,7 @@ void Extractor::MakeEntryNames(const EntryHeader& entry, EntryNames& names) {
   names.narrowNamesFile = true;
   if (names.useWide) {
     GetSafeRelativePathW(entry.wideName, names.nameW);
-    names.narrowNamesFile = NarrowFormOfWideName(names.nameW, names.name);
+    names.narrowNamesFile = WideToExactAnsi(names.nameW, names.name);
   }
   GetSafeRelativePath(names.name, names.name);
 }
@@ -306,7 +304,7 @@ bool Extractor::HandleFileEntry(JobSettings& job, ArchiveReader& reader) {
   }
 
   OutputFile output;
-  if (extract && !CreateEntryFile(reader, output))
+  if (extract && !CreateEntryFile(reader, output, names.narrowNamesFile))
     extract = false;
   if (!extract && reader.solid)
     solidSkip = noOutput = extract = true;
@@ -326,6 +324,11 @@ bool Extractor::HandleFileEntry(JobSettings& job, ArchiveReader& reader) {
 void Extractor::ExtractDirectory(JobSettings& job, ArchiveReader& reader, bool narrowNamesFile) {
   const EntryHeader& entry = reader.fileEntry;
   filesProcessed++;
+  if (OutputHasStreamSeparator()) {
+    gErrorState.ReportCreateErrorIn(reader.SourceName(), outputName);
+    gErrorState.SetExitCode(kExitCreateError);
+    narrowNamesFile = RepairOutputNames(narrowNamesFile);
+  }
   // Folder times go by the narrow name alone.
   const OutputTimes times = narrowNamesFile ? EntryTimes(job, entry) : OutputTimes{};
   if (CreateOutputFolder(outputName, outputNameW, entry.attributes, entry.dosTime, entry.unpSize,
@@ -340,26 +343,51 @@ void Extractor::ExtractDirectory(JobSettings& job, ArchiveReader& reader, bool n
 
 // Creates the output file under outputName, asking about an existing one.
 // A refusal at the prompt is no error; any other failure is reported, and a
-// name the file system cannot take is retried once repaired.
-bool Extractor::CreateEntryFile(ArchiveReader& reader, OutputFile& output) {
+// name the file system cannot take is retried once repaired. A name with a
+// stream separator is never tried: it fails as if the system had refused it.
+bool Extractor::CreateEntryFile(ArchiveReader& reader, OutputFile& output, bool narrowNamesFile) {
   const EntryHeader& entry = reader.fileEntry;
-  bool reject = false;
-  if (CreateOutputFile(&output, outputName, entry.dosTime, entry.unpSize, &reject,
-                       outputNameW[0] != 0 ? outputNameW : nullptr))
-    return true;
-  if (reject)
-    return false;
+  if (!OutputHasStreamSeparator()) {
+    bool reject = false;
+    if (CreateOutputFile(&output, outputName, entry.dosTime, entry.unpSize, &reject, OutputNameW()))
+      return true;
+    if (reject)
+      return false;
+  }
   gErrorState.ReportCreateErrorIn(reader.SourceName(), outputName);
   gErrorState.SetExitCode(kExitCreateError);
-  if (IsValidFileName(outputName))
+  if (!OutputNeedsRepair(narrowNamesFile))
     return false;
   ReportError(reader.SourceName(), LoadText(kTextInvalidFileName), outputName);
-  // From here on the file goes by the repaired narrow name alone.
-  outputNameW[0] = 0;
-  if (CreateRepairedOutputFile(&output, outputName, entry.dosTime, entry.unpSize))
+  RepairOutputNames(narrowNamesFile);
+  if (CreateRepairedOutputFile(&output, outputName, OutputNameW(), entry.dosTime, entry.unpSize))
     return true;
   gErrorState.ReportCreateErrorIn(reader.SourceName(), outputName);
   return false;
+}
+
+bool Extractor::OutputHasStreamSeparator() const {
+  return HasStreamSeparator(outputName) || HasStreamSeparatorW(outputNameW);
+}
+
+// The repair goes by the form that names the file: the narrow one alone
+// (the wide twin is dropped) when it is the wide name's exact form or there
+// is no wide name, else the wide one, whose narrow form then serves messages
+// only. True when the narrow form names the repaired file.
+bool Extractor::RepairOutputNames(bool narrowNamesFile) {
+  if (narrowNamesFile || outputNameW[0] == 0) {
+    outputNameW[0] = 0;
+    RepairOutputName(outputName);
+    return true;
+  }
+  RepairOutputNameW(outputNameW);
+  return WideToExactAnsi(outputNameW, outputName);
+}
+
+bool Extractor::OutputNeedsRepair(bool narrowNamesFile) const {
+  if (narrowNamesFile || outputNameW[0] == 0)
+    return OutputNameNeedsRepair(outputName);
+  return OutputNameNeedsRepairW(outputNameW);
 }
 
 void Extractor::ExtractData(JobSettings& job, ArchiveReader& reader, OutputFile& output,

@@ -60,11 +60,15 @@ private:
   static bool IsSafe(const EntryNames& names);
   static void ReportUnsafeName(ArchiveReader& reader, bool useWide);
   void ExtractDirectory(JobSettings& job, ArchiveReader& reader, bool narrowNamesFile);
-  bool CreateEntryFile(ArchiveReader& reader, OutputFile& output);
+  bool CreateEntryFile(ArchiveReader& reader, OutputFile& output, bool narrowNamesFile);
+  bool OutputHasStreamSeparator() const;
+  bool RepairOutputNames(bool narrowNamesFile);
+  bool OutputNeedsRepair(bool narrowNamesFile) const;
   bool DataIsIntact(const EntryHeader& entry) const;
   void ExtractData(JobSettings& job, ArchiveReader& reader, OutputFile& output, const char* name,
                    bool noOutput, bool solidSkip);
-  const WideChar* OutputNameW() const;
+  // The wide output name, or null when there is none.
+  WideChar* OutputNameW();
 
   ArchiveReader* currentReader;
 };

@@ -18,10 +18,6 @@ constexpr char kPlaceholderFormat[] = "rtmp%d";
 constexpr int kPlaceholderStep = 123;
 constexpr int kPlaceholderLimit = 10000;
 
-const WideChar* WideOrNull(const WideChar* name) {
-  return name != nullptr && name[0] != 0 ? name : nullptr;
-}
-
 // path with its name part replaced by namePart, at most 1023 characters.
 void ReplaceNamePart(char* path, const char* source, const char* namePart) {
   CopyStringTruncated(path, source, kNameBufferSize);
@@ -42,27 +38,12 @@ void ApplyNewName(char* name, const char* typed) {
 
 }  // namespace
 
-bool NarrowFormOfWideName(const WideChar* wideName, char* name) {
-  if (!WideToAnsi(wideName, name, kNameBufferSize))
-    return false;
-  WideChar back[kNameBufferSize];
-  if (!AnsiToWide(name, back, kNameBufferSize))
-    return false;
-  const WideChar* a = wideName;
-  const WideChar* b = back;
-  while (*a != 0 && *a == *b) {
-    a++;
-    b++;
-  }
-  return *a == *b;
-}
-
 bool ResolveShortNameClash(const char* name, const WideChar* wideName) {
   // The repair renames by narrow names: it is only sound where the narrow
   // name is the wide one's exact form.
   char narrow[kNameBufferSize];
   if (WideOrNull(wideName) != nullptr &&
-      !(NarrowFormOfWideName(wideName, narrow) && CompareNamesNoCase(narrow, name) == 0))
+      !(WideToExactAnsi(wideName, narrow) && CompareNamesNoCase(narrow, name) == 0))
     return false;
   FoundEntry found;
   if (!FindSingleFile(name, WideOrNull(wideName), &found))
@@ -120,7 +101,7 @@ bool CreateOutputFile(DiskFile* file, char* name, uint32_t dosTime, uint64_t siz
     char reply = 0;
     char typed[kNameBufferSize];
     CopyStringTruncated(typed, name, kNameBufferSize);
-    ConfirmOverwrite(&reply, typed, dosTime, size, file == nullptr);
+    ConfirmOverwrite(&reply, typed, WideOrNull(wideName), dosTime, size, file == nullptr);
     if (reply == 'Y')
       break;
     if (reply == 'N') {
@@ -153,10 +134,10 @@ bool CreateOutputFile(DiskFile* file, char* name, uint32_t dosTime, uint64_t siz
   return done;
 }
 
-bool CreateRepairedOutputFile(DiskFile* file, char* name, uint32_t dosTime, uint64_t size) {
-  MakeValidFileName(name);
-  CreateAllDirectories(name, nullptr, true);
-  return CreateOutputFile(file, name, dosTime, size, nullptr, nullptr);
+bool CreateRepairedOutputFile(DiskFile* file, char* name, WideChar* wideName, uint32_t dosTime,
+                              uint64_t size) {
+  CreateAllDirectories(name, WideOrNull(wideName), true);
+  return CreateOutputFile(file, name, dosTime, size, nullptr, wideName);
 }
 
 bool CreateOutputFolder(char* name, WideChar* wideName, uint32_t attributes, uint32_t dosTime,

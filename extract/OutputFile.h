@@ -32,9 +32,10 @@ public:
 bool CreateOutputFile(DiskFile* file, char* name, uint32_t dosTime, uint64_t size, bool* reject,
                       WideChar* wideName);
 
-// Repairs a name the file system refused (MakeValidFileName), creates its
-// folders and the file under it, by the narrow name alone.
-bool CreateRepairedOutputFile(DiskFile* file, char* name, uint32_t dosTime, uint64_t size);
+// Creates the folders of a repaired name and the file under it; wideName
+// may be null.
+bool CreateRepairedOutputFile(DiskFile* file, char* name, WideChar* wideName, uint32_t dosTime,
+                              uint64_t size);
 
 // The folder of a folder entry, made with its attributes, or, where a folder
 // of that name stands already, given them; a file in its place goes only
@@ -46,8 +47,3 @@ bool CreateOutputFolder(char* name, WideChar* wideName, uint32_t attributes, uin
 // True when an existing file answered to name only through its 8.3 short
 // name and was given another one, so that name is free now.
 bool ResolveShortNameClash(const char* name, const WideChar* wideName);
-
-// The narrow form of a wide name into kNameBufferSize bytes. False when the
-// wide name has no exact ANSI form: the narrow form then names no file and
-// serves messages only.
-bool NarrowFormOfWideName(const WideChar* wideName, char* name);

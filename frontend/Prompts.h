@@ -6,6 +6,8 @@
 #include <windows.h>
 #include <stdint.h>
 
+#include "platform/Text.h"
+
 // Dialog results of REPLACEFILEDLG, by button.
 enum ReplaceChoice {
   kReplaceYes = 1,
@@ -28,6 +30,7 @@ INT_PTR CALLBACK RenameDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
 bool PromptForPassword(int kind, const char* name, char* buffer, int size);
 
 // The file-exists prompt: reply 'Y', 'N', 'R' (the new name is then in
-// name, 1024 characters) or 'C'. newTime is a DOS date (high 16 bits) and
-// time (low 16 bits).
-void AskReplaceFile(char* reply, char* name, uint64_t newSize, uint32_t newTime);
+// name, 1024 characters) or 'C'. The existing file goes by wideName when it
+// is not null. newTime is a DOS date (high 16 bits) and time (low 16 bits).
+void AskReplaceFile(char* reply, char* name, const WideChar* wideName, uint64_t newSize,
+                    uint32_t newTime);

@@ -152,6 +152,21 @@ WideChar* LeBytesToWide(const uint8_t* source, WideChar* destination, size_t n) 
   return destination;
 }
 
+bool WideToExactAnsi(const WideChar* source, char* destination) {
+  if (!WideToAnsi(source, destination, kNameBufferSize))
+    return false;
+  WideChar back[kNameBufferSize];
+  if (!AnsiToWide(destination, back, kNameBufferSize))
+    return false;
+  const WideChar* a = source;
+  const WideChar* b = back;
+  while (*a != 0 && *a == *b) {
+    a++;
+    b++;
+  }
+  return *a == *b;
+}
+
 bool SupportsWideNames() { return true; }
 
 // ---------------------------------------------------------------------------

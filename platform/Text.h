@@ -81,6 +81,11 @@ bool WideToAnsi(const WideChar* source, char* destination, int size);
 // ANSI to wide into size characters; on failure false and the empty string.
 bool AnsiToWide(const char* source, WideChar* destination, int size);
 
+// The ANSI form of a wide name into kNameBufferSize bytes. False when it is
+// not exact (a character was lost, or the conversion failed): that form then
+// names no file and serves messages only.
+bool WideToExactAnsi(const WideChar* source, char* destination);
+
 // ---------------------------------------------------------------------------
 // UTF-8 and byte pairs
 // ---------------------------------------------------------------------------
@@ -126,6 +131,13 @@ size_t WideLength(const WideChar* text);
 
 // An empty wide string for a missing one.
 const WideChar* WideOrEmpty(const WideChar* text);
+// Null for a missing or empty wide string: no wide name.
+inline const WideChar* WideOrNull(const WideChar* text) {
+  return text != nullptr && text[0] != 0 ? text : nullptr;
+}
+inline WideChar* WideOrNull(WideChar* text) {
+  return text != nullptr && text[0] != 0 ? text : nullptr;
+}
 
 // ---------------------------------------------------------------------------
 // Comparisons and characters

@@ -6,6 +6,8 @@
 
 #include <stdint.h>
 
+#include "platform/Text.h"
+
 // The text of a string-table message id after translation; the empty text for
 // an id without one. The text stays valid for the next seven calls.
 const char* LoadText(int messageId);
@@ -26,9 +28,11 @@ void ShowProgress(uint64_t total, uint64_t current, uint64_t entryUnpackedSize, 
 bool AnnounceFile(const char* name, bool skipped);
 
 // The file-exists prompt. Sets reply to 'Y', 'N', 'R' (with the new name
-// edited in place in the 1024-character buffer) or 'C'.
-void ConfirmOverwrite(char* reply, char* name, uint32_t newDosTime, uint64_t newSize,
-                      bool noFileObject);
+// edited in place in the 1024-character buffer) or 'C'. The existing file is
+// looked up and changed by wideName when it is given (null otherwise); name
+// may then be its inexact ANSI form, good for showing only.
+void ConfirmOverwrite(char* reply, char* name, const WideChar* wideName, uint32_t newDosTime,
+                      uint64_t newSize, bool noFileObject);
 
 // The password prompt. kind: 1 an encrypted file, 2 encrypted headers.
 // True when the buffer (of size bytes) holds a non-empty password.

@@ -44,7 +44,9 @@ void ReportError(const char*, const char*, ...) {}
 void LogError(const char*, ...) {}
 void ShowProgress(uint64_t, uint64_t, uint64_t, uint64_t) {}
 bool AnnounceFile(const char*, bool) { return true; }
-void ConfirmOverwrite(char* reply, char*, uint32_t, uint64_t, bool) { *reply = 'N'; }
+void ConfirmOverwrite(char* reply, char*, const WideChar*, uint32_t, uint64_t, bool) {
+  *reply = 'N';
+}
 bool AskPassword(int, const char*, char* buffer, int size) {
   if (!gGivePassword || size < 3)
     return false;

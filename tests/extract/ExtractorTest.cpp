@@ -382,6 +382,132 @@ TEST_F(ExtractorTest, InvalidNameIsRetriedRepaired) {
   EXPECT_EQ(extractor->outputNameW[0], 0);
 }
 
+// A wide name without an exact ANSI form decides everything: its narrow
+// form ("??" for the two characters lost in code page 1252) is shown, never
+// created, repaired or looked up.
+TEST_F(ExtractorTest, InexactNarrowFormIsNeverUsedAsAName) {
+  const std::u16string japan = u"\u65E5\u672C";
+  struct Case {
+    const char* label;
+    std::u16string name;
+    std::function<void(const fs::path&)> prepare;
+    std::vector<std::string> errors;
+    std::set<std::wstring> after;  // the destination's tree afterwards
+    int exitCode;
+  } cases[] = {
+      {"a folder holds the name",
+       japan + u".txt",
+       [&](const fs::path& dest) { fs::create_directories(dest / fs::path(japan + u".txt")); },
+       {"Cannot create ??.txt"},
+       {fs::path(japan + u".txt").wstring()},
+       kExitCreateError},
+      {"a file holds the folder's name",
+       japan + u"\\a.txt",
+       [&](const fs::path& dest) { WriteFile(dest / fs::path(japan), "a file"); },
+       {"Cannot create ??\\a.txt"},
+       {fs::path(japan).wstring()},
+       kExitCreateError},
+      {"repaired by the wide name",
+       japan + u"?.txt",
+       [](const fs::path&) {},
+       {"Cannot create ???.txt"},
+       {fs::path(japan + u"_.txt").wstring()},
+       kExitCreateError},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    FreshDest();
+    c.prepare(Dest());
+    Ui().overwriteAnswers.push_back({'Y', ""});
+    Extract(BuildArchive({yw::FileEntry(c.name, TextBytes("data"), yw::NameForm::Utf8)}));
+    EXPECT_EQ(gErrorState.exitCode, c.exitCode);
+    EXPECT_EQ(Ui().errorLines, c.errors);
+    std::set<std::wstring> tree;
+    for (const auto& item : fs::recursive_directory_iterator(Dest()))
+      tree.insert(fs::relative(item.path(), Dest()).wstring());
+    EXPECT_EQ(tree, c.after);
+  }
+  EXPECT_EQ(ReadFile(Dest() / fs::path(japan + u"_.txt")), "data");
+}
+
+// The existing file is asked about by its wide name, so that the prompt
+// finds that file and not one its narrow form matches as a wildcard.
+TEST_F(ExtractorTest, PromptGetsTheWideName) {
+  const std::u16string name = u"\u65E5\u672C.txt";
+  WriteFile(Dest() / fs::path(name), "old");
+  WriteFile(Dest() / "ab.txt", "unrelated");
+  Ui().overwriteAnswers.push_back({'Y', ""});
+  Extract(BuildArchive({yw::FileEntry(name, TextBytes("new"), yw::NameForm::Compressed)}));
+  EXPECT_EQ(Ui().overwritePrompts, (std::vector<std::string>{"??.txt"}));
+  EXPECT_EQ(Ui().overwritePromptsW, (std::vector<std::u16string>{name}));
+  EXPECT_EQ(ReadFile(Dest() / fs::path(name)), "new");
+  EXPECT_EQ(ReadFile(Dest() / "ab.txt"), "unrelated");
+  EXPECT_EQ(gErrorState.exitCode, kExitSuccess);
+}
+
+// A ':' would name a stream of another file or folder, of the destination
+// itself, or of the folder above it. Such a name is never tried: it is
+// reported as a name that cannot be created and written repaired, ':' as
+// '_', and what it would have reached keeps its content, attributes and
+// times.
+TEST_F(ExtractorTest, NamesWithColonsAreRepairedNeverTried) {
+  const uint32_t old = yw::MakeDosTime(1990, 1, 1, 0, 0, 0);
+  WriteFile(root / "sentinel.txt", "outside");
+  WriteFile(Dest() / "readme.txt", "keep");
+  fs::create_directories(Dest() / "sub");
+  auto entry = [&](yw::EntryOptions e) {
+    e.dosTime = old;
+    e.attributes |= FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN;
+    return e;
+  };
+  yw::EntryOptions wideFolder = yw::FileEntry(u"wd:x", {}, yw::NameForm::Utf8);
+  wideFolder.flags = yw::EntryFlags::Directory;
+  wideFolder.attributes = FILE_ATTRIBUTE_DIRECTORY;
+  const std::vector<yw::EntryOptions> entries = {
+      entry(File(":x", "1")),
+      entry(File("readme.txt:s", "2")),
+      entry(yw::DirectoryEntry("sub:s")),
+      entry(File("..:x", "3")),
+      entry(File("x::$INDEX_ALLOCATION\\y", "4")),
+      entry(File("12:30 notes.txt", "5")),
+      entry(yw::FileEntry(u"\u65E5\u672C:s.txt", TextBytes("6"), yw::NameForm::Utf8)),
+      entry(wideFolder),
+  };
+  StageArchive(BuildArchive(entries));
+  std::map<std::wstring, PathState> before = Snapshot();
+  Ui().overwriteAnswers.assign(entries.size(), {'Y', ""});
+  RunExtraction();
+  std::map<std::wstring, PathState> after = Snapshot();
+
+  EXPECT_EQ(gErrorState.exitCode, kExitCreateError);
+  EXPECT_TRUE(Ui().overwritePrompts.empty());
+  EXPECT_EQ(Ui().errorLines,
+            (std::vector<std::string>{
+                "Cannot create :x", "Cannot create readme.txt:s", "Cannot create sub:s",
+                "Cannot create ..:x", "Cannot create :$INDEX_ALLOCATION\\y",
+                "Cannot create 12:30 notes.txt", "Cannot create ??:s.txt", "Cannot create wd:x"}));
+  for (const auto& [path, state] : before) {
+    if (path != L"dest") {
+      EXPECT_TRUE(after.count(path) && after[path] == state) << fs::path(path).string();
+    }
+  }
+  EXPECT_EQ(after[L"dest"].attributes, before[L"dest"].attributes);
+  std::set<std::wstring> added;
+  for (const auto& [path, state] : after) {
+    if (!before.count(path))
+      added.insert(path);
+  }
+  EXPECT_EQ(added, (std::set<std::wstring>{L"dest\\_x", L"dest\\readme.txt_s", L"dest\\sub_s",
+                                           L"dest\\.._x", L"dest\\_$INDEX_ALLOCATION",
+                                           L"dest\\_$INDEX_ALLOCATION\\y", L"dest\\12_30 notes.txt",
+                                           L"dest\\\u65E5\u672C_s.txt", L"dest\\wd_x"}));
+  EXPECT_EQ(ReadFile(Dest() / "12_30 notes.txt"), "5");
+  EXPECT_EQ(ReadFile(Dest() / fs::path(u"\u65E5\u672C_s.txt")), "6");
+  EXPECT_EQ(
+      Attributes(Dest() / "readme.txt_s"),
+      static_cast<DWORD>(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
+}
+
 }  // namespace
 
 namespace {

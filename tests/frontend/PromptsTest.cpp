@@ -153,7 +153,7 @@ TEST_F(Prompts, ReplaceAnswers) {
     std::snprintf(name, sizeof name, "%s", path.c_str());
     uitest::Answerer answer(kReplaceCaption, {c.button});
     char reply = '?';
-    ConfirmOverwrite(&reply, name, 0, 5, false);
+    ConfirmOverwrite(&reply, name, nullptr, 0, 5, false);
     EXPECT_EQ(answer.answered(), 1) << c.button;
     EXPECT_EQ(reply, c.reply) << c.button;
     EXPECT_EQ(gOverwriteAll, c.overwriteAll) << c.button;
@@ -171,12 +171,12 @@ TEST_F(Prompts, YesOrNoToAllAnswersWithoutAsking) {
   uitest::Answerer none(kReplaceCaption, {kIdReplaceCancel}, 500);
   char reply = '?';
   gOverwriteAll = 1;
-  ConfirmOverwrite(&reply, name, 0, 1, false);
+  ConfirmOverwrite(&reply, name, nullptr, 0, 1, false);
   EXPECT_EQ(reply, 'Y');
   EXPECT_EQ(GetFileAttributesA(name) & FILE_ATTRIBUTE_READONLY, 0u) << "cleared before replacing";
   gOverwriteAll = 0;
   gSkipAll = 1;
-  ConfirmOverwrite(&reply, name, 0, 1, false);
+  ConfirmOverwrite(&reply, name, nullptr, 0, 1, false);
   EXPECT_EQ(reply, 'N');
   EXPECT_EQ(none.answered(), 0);
 }
@@ -212,7 +212,7 @@ TEST_F(Prompts, RenameKeepsTheWholeNewNameAndCancelAsksAgain) {
   char name[kPathSize];
   std::snprintf(name, sizeof name, "%s", path.c_str());
   char reply = '?';
-  ConfirmOverwrite(&reply, name, 0, 1, false);
+  ConfirmOverwrite(&reply, name, nullptr, 0, 1, false);
   driver.join();
   EXPECT_EQ(replacePrompts, 2);
   EXPECT_EQ(oldShown, path);
@@ -233,7 +233,7 @@ std::map<int, std::string> ReplaceTexts(const std::string& path, uint64_t newSiz
   char name[kPathSize];
   std::snprintf(name, sizeof name, "%s", path.c_str());
   char reply = '?';
-  ConfirmOverwrite(&reply, name, newTime, newSize, false);
+  ConfirmOverwrite(&reply, name, nullptr, newTime, newSize, false);
   EXPECT_TRUE(driver.found());
   return texts;
 }
@@ -268,6 +268,51 @@ TEST_F(Prompts, ReplaceDialogForAFolderOrAMissingFile) {
   for (int id : {kIdReplaceOldSize, kIdReplaceOldTime, kIdReplaceNewSize, kIdReplaceNewTime}) {
     EXPECT_EQ(texts[id], "") << id;
   }
+}
+
+// A name without an exact ANSI form: the prompt finds and changes the file
+// by its wide name, never by the narrow form, whose '?' a search would take
+// as a wildcard (and here match ab.txt).
+TEST_F(Prompts, ReplaceDialogGoesByTheWideName) {
+  MakeFile("ab.txt", 1234);
+  const std::wstring wide = std::wstring(dir_.begin(), dir_.end()) + L"\\\u65E5\u672C.txt";
+  { std::ofstream(wide.c_str(), std::ios::binary) << "12345"; }
+  SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_READONLY);
+  char name[kPathSize];
+  std::snprintf(name, sizeof name, "%s\\??.txt", dir_.c_str());
+  std::map<int, std::wstring> texts;
+  uitest::Driver driver(kReplaceCaption, [&](HWND dialog) {
+    for (int id : {kIdReplaceName, kIdReplaceOldSize}) {
+      wchar_t text[kPathSize] = {};
+      GetDlgItemTextW(dialog, id, text, kPathSize);
+      texts[id] = text;
+    }
+    uitest::Press(dialog, kIdReplaceYes);
+  });
+  char reply = '?';
+  ConfirmOverwrite(&reply, name, reinterpret_cast<const WideChar*>(wide.c_str()), 0, 5, false);
+  EXPECT_TRUE(driver.found());
+  EXPECT_EQ(reply, 'Y');
+  EXPECT_EQ(texts[kIdReplaceName], wide);
+  EXPECT_EQ(texts[kIdReplaceOldSize], L"5 bytes");
+  EXPECT_EQ(GetFileAttributesW(wide.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+  DeleteFileW(wide.c_str());
+}
+
+// A prompt that cannot be shown gives no answer: that is a cancel, never a
+// silent No that would keep every existing file and end the run as a
+// success.
+TEST_F(Prompts, ReplaceDialogThatCannotBeShownCancels) {
+  std::string path = MakeFile("kept.txt", 3);
+  char name[kPathSize];
+  std::snprintf(name, sizeof name, "%s", path.c_str());
+  const HINSTANCE saved = gResourceInstance;
+  gResourceInstance = GetModuleHandleA("kernel32.dll");  // holds no such template
+  char reply = '?';
+  ConfirmOverwrite(&reply, name, nullptr, 0, 1, false);
+  gResourceInstance = saved;
+  EXPECT_EQ(reply, 'C');
+  EXPECT_EQ(gCancelState, kCancelRequested);
 }
 
 TEST_F(Prompts, NextVolumeEditedOrCancelled) {

@@ -59,6 +59,18 @@ TEST(CodePages, WideConversions) {
   EXPECT_EQ(wide[0], 0x20AC) << "the euro sign of 1252";
   EXPECT_FALSE(AnsiToWide("abcdef", wide, 3));
   EXPECT_EQ(wide[0], 0);
+
+  // Only an exact form may name a file; an inexact one still comes out for
+  // messages.
+  char name[kNameBufferSize];
+  EXPECT_TRUE(WideToExactAnsi(u"Gr\u00FC\u00DFe\\caf\u00E9.txt", name));
+  EXPECT_STREQ(name,
+               "Gr\xFC\xDF"
+               "e\\caf\xE9.txt");
+  EXPECT_FALSE(WideToExactAnsi(u"\u65E5\u672C.txt", name));
+  EXPECT_STREQ(name, "??.txt");
+  EXPECT_FALSE(WideToExactAnsi(u"?\uFF1F", name)) << "a real '?' beside a lost character";
+  EXPECT_TRUE(WideToExactAnsi(u"", name));
 }
 
 TEST(CodePages, CharactersAndComparison) {

@@ -74,8 +74,9 @@ bool AnnounceFile(const char* name, bool skipped) {
   return !gUi.cancelPending;
 }
 
-void ConfirmOverwrite(char* reply, char* name, uint32_t, uint64_t, bool) {
+void ConfirmOverwrite(char* reply, char* name, const WideChar* wideName, uint32_t, uint64_t, bool) {
   gUi.overwritePrompts.push_back(name);
+  gUi.overwritePromptsW.push_back(wideName != nullptr ? std::u16string(wideName) : u"");
   if (gUi.overwriteAnswers.empty()) {
     *reply = 'C';
     return;

@@ -16,13 +16,14 @@ struct OverwriteAnswer {
 
 struct ScriptedUi {
   // What the core reported.
-  std::vector<std::string> errorLines;        // ReportError and LogError lines, formatted
-  int errorCount = 0;                         // counted error lines (LogError(nullptr) too)
-  std::vector<std::string> fileLines;         // "Extracting x" / "Skipping x"
-  std::vector<std::string> archiveLines;      // AnnounceArchive names
-  std::vector<std::string> overwritePrompts;  // names ConfirmOverwrite was asked about
-  std::vector<std::string> passwordPrompts;   // names AskPassword was asked about
-  std::vector<std::string> volumePrompts;     // names AskNextVolume was asked about
+  std::vector<std::string> errorLines;            // ReportError and LogError lines, formatted
+  int errorCount = 0;                             // counted error lines (LogError(nullptr) too)
+  std::vector<std::string> fileLines;             // "Extracting x" / "Skipping x"
+  std::vector<std::string> archiveLines;          // AnnounceArchive names
+  std::vector<std::string> overwritePrompts;      // names ConfirmOverwrite was asked about
+  std::vector<std::u16string> overwritePromptsW;  // and their wide names ("" for none)
+  std::vector<std::string> passwordPrompts;       // names AskPassword was asked about
+  std::vector<std::string> volumePrompts;         // names AskNextVolume was asked about
   int keepAliveCalls = 0;
   int closeStateCalls = 0;
   uint64_t lastProgressTotal = 0, lastProgressCurrent = 0;
