@@ -209,6 +209,10 @@ bool BlockReader::PrepareHeaderCipher(HeaderBuffer& header) {
     return false;  // a break that does not end the process
   }
   password[kPasswordBufferSize - 1] = 0;
+  // Every header has its own salt and costs a key derivation of several
+  // milliseconds: an archive of many small headers keeps this busy for
+  // long, so the window stays alive and a cancel is seen.
+  KeepUiAlive();
   headerDecryptor.DeriveKeyFromPassword(password, headerSalt, false,
                                         mainHeader.encryptVersion >= kKdfStandardShaVersion);
   header.cipher = &headerDecryptor;
@@ -301,7 +305,9 @@ int BlockReader::ReadBlockHeader() {
   currentType = prefix.type;
 
   if (decrypting) {
-    nextBlockPos += header.PaddingBytes() + kSaltSize;
+    // The salt and the padding count too: a huge data size may leave no room
+    // for them in a file position.
+    fits = fits && AdvanceNextBlock(static_cast<uint64_t>(header.PaddingBytes()) + kSaltSize);
     if (!CheckEncryptedHeaderCrc()) {
       ReportError(SourceName(), LoadText(kTextEncryptedCrcFailed), SourceName());
       SourceClose();

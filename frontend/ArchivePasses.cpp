@@ -8,6 +8,7 @@
 #include "archive/ArchiveReader.h"
 #include "extract/Extractor.h"
 #include "extract/JobSettings.h"
+#include "frontend/KeepAlive.h"
 #include "platform/ErrorState.h"
 #include "platform/Memory.h"
 
@@ -19,10 +20,12 @@ constexpr int32_t kRestoreAllTimes = 4;
 
 // The archive is opened and checked here, so a damaged module reports so
 // before Install. Without memory for the copy there is no script.
-void ReadArchiveComment(const char* archiveName, char** text, int32_t* length) {
+void ReadArchiveComment(const char* archiveName, const WideChar* archiveNameW, char** text,
+                        int32_t* length) {
+  StartupScan scan;
   InitProcessState();
   ArchiveReader reader;
-  if (!reader.OpenAndCheck(archiveName, nullptr))
+  if (!reader.OpenAndCheck(archiveName, WideOrNull(archiveNameW)))
     return;
   ByteBuffer comment;
   if (!reader.ReadMainComment(comment))
@@ -36,12 +39,12 @@ void ReadArchiveComment(const char* archiveName, char** text, int32_t* length) {
   *length = comment.count;
 }
 
-void ExtractOwnArchive(const char* archiveName) {
+void ExtractOwnArchive(const char* archiveName, const WideChar* archiveNameW) {
   InitProcessState();
   JobSettings job;
   CopyStringTruncated(job.command, "X", sizeof job.command);
   job.fileArguments.Add("*");
-  job.AppendArchiveName(archiveName, nullptr);
+  job.AppendArchiveName(archiveName, WideOrNull(archiveNameW));
   job.restoreSecurity = true;
   job.modificationTimeMode = kRestoreAllTimes;
   job.creationTimeMode = kRestoreAllTimes;

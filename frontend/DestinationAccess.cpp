@@ -15,6 +15,7 @@
 #include "platform/Memory.h"
 #include "platform/Text.h"
 #include "platform/UiCallbacks.h"
+#include "platform/WideWin32.h"
 #include "resources/MessageIds.h"
 
 namespace {
@@ -58,31 +59,47 @@ bool CanCreateFiles(bool* denied) {
   return false;
 }
 
+// Started by its wide path: where the ANSI form of the module's path is not
+// exact, the shell would find no file under it. The ANSI parameters come
+// back unchanged through the copy's ANSI command line.
+bool LaunchElevatedCopy(HWND dialog, const char* parameters, HANDLE* process) {
+  WideChar module[kPathSize];
+  WideChar wideParameters[kRelaunchParametersSize];
+  if (gModulePathW[0] != 0)
+    CopyWideTruncated(module, gModulePathW, kPathSize);
+  else if (!AnsiToWide(gModulePath, module, kPathSize))
+    return false;
+  if (!AnsiToWide(parameters, wideParameters, kRelaunchParametersSize))
+    return false;
+  SHELLEXECUTEINFOW launch = {};
+  launch.cbSize = sizeof launch;
+  launch.fMask = SEE_MASK_NOCLOSEPROCESS;
+  launch.hwnd = dialog;
+  launch.lpVerb = L"runas";
+  launch.lpFile = AsWin(module);
+  launch.lpParameters = AsWin(wideParameters);
+  launch.nShow = SW_SHOWNORMAL;
+  const bool started = ShellExecuteExW(&launch) != FALSE;
+  SecureZero(wideParameters, sizeof wideParameters);
+  *process = launch.hProcess;
+  return started;
+}
+
 bool RelaunchElevated(HWND dialog, const char* destination) {
   char parameters[kRelaunchParametersSize];
   if (!BuildRelaunchParameters(destination, gPassword, gSetupParameters, parameters,
                                sizeof parameters)) {
     return false;
   }
-  char module[kPathSize];
-  DWORD length = GetModuleFileNameA(nullptr, module, sizeof module);
-  SHELLEXECUTEINFOA launch = {};
-  launch.cbSize = sizeof launch;
-  launch.fMask = SEE_MASK_NOCLOSEPROCESS;
-  launch.hwnd = dialog;
-  launch.lpVerb = "runas";
-  launch.lpFile = module;
-  launch.lpParameters = parameters;
-  launch.lpDirectory = ".";
-  launch.nShow = SW_SHOWNORMAL;
-  const bool started = length > 0 && length < sizeof module && ShellExecuteExA(&launch);
+  HANDLE process = nullptr;
+  const bool started = LaunchElevatedCopy(dialog, parameters, &process);
   SecureZero(parameters, sizeof parameters);
   if (!started)
     return false;
-  if (launch.hProcess != nullptr) {
-    WaitForInputIdle(launch.hProcess, kInputIdleWaitMs);
+  if (process != nullptr) {
+    WaitForInputIdle(process, kInputIdleWaitMs);
     Sleep(kSettleMs);
-    gElevatedProcess = launch.hProcess;
+    gElevatedProcess = process;
   }
   return true;
 }
@@ -114,6 +131,11 @@ bool BuildRelaunchParameters(const char* destination, const char* password,
 }
 
 bool EnterDestination(HWND dialog, const char* destination) {
+  // The elevated copy must find the same folder, though this process may
+  // have entered it by then: it gets the full path, taken before the
+  // current folder changes.
+  char fullDestination[kPathSize];
+  GetFullPath(destination, fullDestination);
   bool denied = false;
   if (!CreateAllDirectories(destination, nullptr, false)) {
     const DWORD error = GetLastError();
@@ -128,7 +150,7 @@ bool EnterDestination(HWND dialog, const char* destination) {
     return true;
   if (gStartedElevated)
     denied = false;
-  if (!denied || !RelaunchElevated(dialog, destination))
+  if (!denied || !RelaunchElevated(dialog, fullDestination))
     ShowFolderError(dialog, destination);
   return false;
 }

@@ -24,6 +24,7 @@ int gBusy;
 int gFatalErrorSeen;
 bool gLogStarted;
 char gModulePath[kPathSize];
+WideChar gModulePathW[kPathSize];
 HINSTANCE gModuleInstance;
 HINSTANCE gResourceInstance;
 HtmlViewer* gStartViewer;

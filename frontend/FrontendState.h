@@ -6,6 +6,8 @@
 #include <windows.h>
 #include <stdint.h>
 
+#include "platform/Text.h"
+
 // winuser.h's old aliases would rename the platform's own text conversions.
 #undef AnsiToOem
 #undef OemToAnsi
@@ -39,6 +41,10 @@ extern int gBusy;
 extern int gFatalErrorSeen;
 extern bool gLogStarted;
 extern char gModulePath[kPathSize];
+// The module's path in UTF-16 when its ANSI form is not exact (a folder name
+// outside the code page): the module's own file is then opened by it.
+// Empty otherwise.
+extern WideChar gModulePathW[kPathSize];
 extern HINSTANCE gModuleInstance;
 extern HINSTANCE gResourceInstance;
 extern HtmlViewer* gStartViewer;

@@ -77,7 +77,7 @@ void RunInstallation(HWND dialog) {
   SetControlsEnabled(dialog, false);
   RunScript(dialog, gScriptText, PhasePresetup);
   RunScript(dialog, gScriptText, PhaseDelete);
-  ExtractOwnArchive(gModulePath);
+  ExtractOwnArchive(gModulePath, gModulePathW);
   RunScript(dialog, gScriptText, PhaseShortcut);
   if (gCancelState == kCancelNone && gLogErrorCount == 0 && gElevatedProcess == nullptr) {
     RunScript(nullptr, gScriptText, PhaseSetup);

@@ -18,8 +18,32 @@ constexpr uint32_t kQuietPeriodMs = 100;
 
 uint32_t gKeepAliveStart;
 bool gKeepAliveStarted;
+bool gStartupScan;
+bool gStartupScanShown;
+
+void ShowStartupScan() {
+  if (gStartupScanShown || gMainWindow == nullptr || gSilentMode == 1 ||
+      IsWindowVisible(gMainWindow)) {
+    return;
+  }
+  EnableWindow(GetDlgItem(gMainWindow, IDOK), FALSE);
+  ShowWindow(gMainWindow, SW_SHOWNORMAL);
+  gStartupScanShown = true;
+}
 
 }  // namespace
+
+StartupScan::StartupScan() {
+  gStartupScan = true;
+  gStartupScanShown = false;
+}
+
+StartupScan::~StartupScan() {
+  if (gStartupScanShown)
+    EnableWindow(GetDlgItem(gMainWindow, IDOK), TRUE);
+  gStartupScan = false;
+  gStartupScanShown = false;
+}
 
 uint32_t ReadTickCount() { return GetTickCount(); }
 
@@ -44,5 +68,7 @@ void KeepUiAlive() {
     gErrorState.SetExitCode(kExitUserBreak);
     gErrorState.Exit(kExitUserBreak);
   }
+  if (gStartupScan)
+    ShowStartupScan();
   PumpOneMessage();
 }

@@ -10,3 +10,16 @@ void PumpOneMessage();
 
 // The tick count in milliseconds.
 uint32_t ReadTickCount();
+
+// The reading of the module's own archive while STARTDLG is initialised,
+// before the dialog is shown. With encrypted headers it can take long (a
+// key derivation per header): from the keep-alive's quiet period on, the
+// dialog is then shown with Install disabled, so that the user sees it
+// working and can cancel. Not in silent mode 1, which shows no dialog.
+class StartupScan {
+public:
+  StartupScan();
+  ~StartupScan();
+  StartupScan(const StartupScan&) = delete;
+  StartupScan& operator=(const StartupScan&) = delete;
+};

@@ -15,6 +15,7 @@
 #include "platform/ErrorState.h"
 #include "platform/Memory.h"
 #include "platform/Text.h"
+#include "platform/WideWin32.h"
 #include "resources/ResourceIds.h"
 #include "viewer/HtmlViewer.h"
 
@@ -31,6 +32,24 @@ void PublishCommandLine(const char* commandLine) {
   FreeMemory(published);
 }
 
+// The ANSI form of the path loses every character outside the code page;
+// the module could not open its own file by it, so the wide form is kept
+// then, and published too.
+void ReadModulePath() {
+  GetModuleFileNameA(nullptr, gModulePath, kPathSize);
+  gModulePath[kPathSize - 1] = '\0';
+  gModulePathW[0] = 0;
+  WideChar wide[kPathSize];
+  const DWORD length = GetModuleFileNameW(nullptr, AsWin(wide), kPathSize);
+  char exact[kNameBufferSize];
+  if (length == 0 || length >= kPathSize || WideToExactAnsi(wide, exact)) {
+    SetEnvironmentVariableA("sfxname", gModulePath);
+    return;
+  }
+  CopyWideTruncated(gModulePathW, wide, kPathSize);
+  SetEnvironmentVariableW(L"sfxname", AsWin(gModulePathW));
+}
+
 void StartUp() {
   FillLeadByteTable(gLeadByteTable);
   const char* commandLine = GetCommandLineA();
@@ -38,9 +57,7 @@ void StartUp() {
     ParseCommandLine(commandLine);
     PublishCommandLine(commandLine);
   }
-  GetModuleFileNameA(nullptr, gModulePath, kPathSize);
-  gModulePath[kPathSize - 1] = '\0';
-  SetEnvironmentVariableA("sfxname", gModulePath);
+  ReadModulePath();
   gModuleInstance = GetModuleHandleA(nullptr);
   gDialogIcon = LoadIconA(gModuleInstance, MAKEINTRESOURCEA(kIdIcon));
   gDialogBitmap = LoadBitmapA(gModuleInstance, MAKEINTRESOURCEA(kIdBitmap));

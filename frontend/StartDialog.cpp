@@ -96,7 +96,7 @@ void InitStartDialog(HWND dialog) {
   ReplaceLogControl(dialog);
   FillDestinationBox(dialog);
   gLogStarted = false;
-  ReadArchiveComment(gModulePath, &gScriptText, &gScriptLength);
+  ReadArchiveComment(gModulePath, gModulePathW, &gScriptText, &gScriptLength);
   if (gScriptLength > 0)
     RunScript(dialog, gScriptText, PhaseInit);
   if (!gLogStarted && gSilentMode == 0)

@@ -238,4 +238,33 @@ TEST_F(EncryptedHeadersTest, CutArchiveGivesTheHeadersBeforeTheCut) {
   }
 }
 
+// A packed size that brings the next block's position to the largest file
+// position before the salt and the padding of the encrypted header are
+// added: the sum must not overflow, and the header counts as corrupt.
+TEST_F(EncryptedHeadersTest, PositionAtTheLimitBeforeSaltAndPaddingIsCorrupt) {
+  yw::PasswordEncryptor secret(u"secret");
+  yw::EntryOptions entry = yw::FileEntry("a.txt", Pattern(45, 1));
+  entry.largeSizes = true;
+  entry.raw.packSize = 0;
+  const WrittenArchive probe = WriteArchive({entry}, &secret, 36);
+  char password[kPasswordBufferSize];
+  SetPassword(password, "secret");
+  MemoryArchive measured(probe.bytes, password);
+  ASSERT_TRUE(measured.Recognize(false));
+  const int headerSize = measured.ReadBlockHeader();
+  ASSERT_GT(headerSize, 0);
+  const int64_t start = measured.curBlockPos;
+
+  entry.raw.packSize = static_cast<uint64_t>(INT64_MAX - start - headerSize);
+  SetPassword(password, "secret");
+  MemoryArchive archive(WriteArchive({entry}, &secret, 36).bytes, password);
+  ASSERT_TRUE(archive.Recognize(false));  // its comment scan reads the header too
+  ResetScriptedUi();
+  gErrorState.Reset();
+  EXPECT_EQ(archive.ReadBlockHeader(), 0);
+  EXPECT_TRUE(archive.brokenHeader);
+  EXPECT_EQ(gErrorState.exitCode, kExitCrcError);
+  EXPECT_EQ(Ui().errorLines, std::vector<std::string>{"The file \"???\" header is corrupt"});
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 //   use <exe>                      the program `start` runs (default: the module)
 //   in <folder>                    the current folder `start` gives it (default: ours)
 //   start <arguments...>           start it with these arguments
+//   cd <folder>                    the current folder of the driver and what it starts
 //   wait-window <caption>          wait until a visible top-level window has it
 //   wait-hidden <caption>          the same for a window of the started program
 //                                  that may not be shown yet (a dialog that is
@@ -635,6 +636,8 @@ bool Run(Driver& d, const std::string& raw) {
     return d.folder = rest, true;
   if (command == "start")
     return Start(d, rest);
+  if (command == "cd")
+    return SetCurrentDirectoryA(rest.c_str()) || Fail("cannot enter " + rest);
   if (command == "wait-window")
     return WaitWindow(d, rest);
   if (command == "wait-hidden")

@@ -29,6 +29,8 @@ namespace {
 constexpr int kExitOk = 0;
 constexpr int kExitUsage = 1;
 constexpr int kExitFailure = 2;
+constexpr uint64_t kMaxServiceBlocks = 1000000;
+constexpr char kPaddingBlockName[] = "PAD";
 
 const char kUsage[] =
     "usage: yulwriter [options] -o OUTPUT [-C DIR] PATH...\n"
@@ -45,6 +47,8 @@ const char kUsage[] =
     "                       at most 524272, where the module still finds it)\n"
     "  --comment FILE       the archive comment, that is the setup script, stored as is\n"
     "  --comment-utf16      store the comment as UTF-16 (FILE is read as UTF-8)\n"
+    "  --service-blocks N   N empty service blocks (\"PAD\") before the entries: with\n"
+    "                       --encrypt-headers each costs the reader a key derivation\n"
     "  --solid              a solid archive\n"
     "  --method M           store (default)"
 #ifdef YULWRITER_HAVE_LZ
@@ -80,6 +84,7 @@ struct CliOptions {
   std::string output, sfx, translation, comment, passwordFile, method = "store";
   std::vector<Input> inputs;
   uint64_t volumeSize = 0;
+  uint64_t serviceBlocks = 0;
   int64_t offset = -1;
   bool commentUtf16 = false, solid = false, oldNumbering = false, quiet = false,
        encryptHeaders = false;
@@ -122,7 +127,7 @@ int ParseArguments(int argc, char** argv, CliOptions& o, bool& help) {
       return kExitOk;
     } else if (arg == "-o" || arg == "--sfx" || arg == "--translation" || arg == "--comment" ||
                arg == "--method" || arg == "-C" || arg == "--volume-size" || arg == "--offset" ||
-               arg == "--names" || arg == "--password-file") {
+               arg == "--names" || arg == "--password-file" || arg == "--service-blocks") {
       if (!value(v))
         return Usage(arg + " needs a value");
       if (arg == "-o")
@@ -139,7 +144,10 @@ int ParseArguments(int argc, char** argv, CliOptions& o, bool& help) {
         base = v;
       else if (arg == "--password-file")
         o.passwordFile = v;
-      else if (arg == "--volume-size") {
+      else if (arg == "--service-blocks") {
+        if (!ParseSize(v, o.serviceBlocks) || o.serviceBlocks > kMaxServiceBlocks)
+          return Usage("--service-blocks needs a number up to 1000000");
+      } else if (arg == "--volume-size") {
         if (!ParseSize(v, o.volumeSize) || o.volumeSize == 0)
           return Usage("--volume-size needs a size such as 1440k");
       } else if (arg == "--offset") {
@@ -266,6 +274,12 @@ int Run(const CliOptions& o) {
   ArchiveWriter writer(options);
   if (!o.comment.empty())
     writer.AddEntry(CommentFrom(comment, o.commentUtf16));
+  EntryOptions padding;
+  padding.service = true;
+  padding.name = kPaddingBlockName;
+  padding.attributes = 0;
+  for (uint64_t i = 0; i < o.serviceBlocks; i++)
+    writer.AddEntry(padding);
   bool first = true;
   for (DiskEntry& d : entries) {
     d.entry.packer = packer.get();
