@@ -5,6 +5,7 @@
 
 #include <stdlib.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -24,8 +25,9 @@ using Bytes = std::vector<uint8_t>;
 class WriterCli : public ::testing::Test {
 protected:
   void SetUp() override {
+    // The process id keeps runs from other build folders at the same time apart.
     dir = fs::temp_directory_path() /
-          ("yulwriter-cli-" +
+          ("yulwriter-cli-" + std::to_string(getpid()) + "-" +
            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir);
     fs::create_directories(dir / "payload" / "sub");
