@@ -12,8 +12,6 @@ namespace {
 // The next-volume prompt; the user may edit the name or browse for it.
 bool PromptForVolume(char* name) { return AskNextVolume(name) != 0; }
 
-const WideChar* WideOrNull(const WideChar* name) { return name[0] != 0 ? name : nullptr; }
-
 // The names of the volume after the one named current and currentW (whose
 // wide twin may be empty).
 bool StepNames(const char* current, const WideChar* currentW, bool oldNumbering, char* next,

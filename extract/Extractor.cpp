@@ -104,7 +104,7 @@ void Extractor::Run(JobSettings& job) {
 
 void Extractor::ProcessArchive(JobSettings& job) {
   ArchiveReader reader(job.password);
-  if (!reader.OpenOrReport(archiveName, archiveNameW[0] != 0 ? archiveNameW : nullptr)) {
+  if (!reader.OpenOrReport(archiveName, WideOrNull(archiveNameW))) {
     gErrorState.SetExitCode(kExitOpenError);
     return;
   }
@@ -198,8 +198,6 @@ void Extractor::ReportUnsafeName(ArchiveReader& reader, bool useWide) {
 bool Extractor::IsSafe(const EntryNames& names) {
   return IsSafeOutputName(names.name) && (!names.useWide || IsSafeOutputNameW(names.nameW));
 }
-
-WideChar* Extractor::OutputNameW() { return outputNameW[0] != 0 ? outputNameW : nullptr; }
 
 // The stored narrow name is converted to ANSI; a wide name, when there is
 // one, decides and the narrow form is derived from it, so that the prompt,
@@ -349,7 +347,8 @@ bool Extractor::CreateEntryFile(ArchiveReader& reader, OutputFile& output, bool 
   const EntryHeader& entry = reader.fileEntry;
   if (!OutputHasStreamSeparator()) {
     bool reject = false;
-    if (CreateOutputFile(&output, outputName, entry.dosTime, entry.unpSize, &reject, OutputNameW()))
+    if (CreateOutputFile(&output, outputName, entry.dosTime, entry.unpSize, &reject,
+                         WideOrNull(outputNameW)))
       return true;
     if (reject)
       return false;
@@ -360,7 +359,8 @@ bool Extractor::CreateEntryFile(ArchiveReader& reader, OutputFile& output, bool 
     return false;
   ReportError(reader.SourceName(), LoadText(kTextInvalidFileName), outputName);
   RepairOutputNames(narrowNamesFile);
-  if (CreateRepairedOutputFile(&output, outputName, OutputNameW(), entry.dosTime, entry.unpSize))
+  if (CreateRepairedOutputFile(&output, outputName, WideOrNull(outputNameW), entry.dosTime,
+                               entry.unpSize))
     return true;
   gErrorState.ReportCreateErrorIn(reader.SourceName(), outputName);
   return false;

@@ -67,8 +67,6 @@ private:
   bool DataIsIntact(const EntryHeader& entry) const;
   void ExtractData(JobSettings& job, ArchiveReader& reader, OutputFile& output, const char* name,
                    bool noOutput, bool solidSkip);
-  // The wide output name, or null when there is none.
-  WideChar* OutputNameW();
 
   ArchiveReader* currentReader;
 };
