@@ -34,7 +34,8 @@
 //   run <program> <arguments...>   run a helper program, which must exit with 0
 //   make-file <path> <size> [seed] a file of size pseudo-random bytes
 //   make-text <path> <text>        a file holding the text
-//   copy <from> <to>               copy a file
+//   copy <from> <to>               copy a file (<to> may hold blanks; its folders
+//                                  are made)
 //   make-lines <path> <a>|<b>|...  a file of these lines, each ended by CR LF
 //   make-dir <path>                a folder (and the folders above it)
 //   remove-tree <path>             delete a file or folder with all it holds
@@ -43,13 +44,24 @@
 //   expect-file <path> <size> [seed]  the file holds exactly those bytes
 //   expect-text-file <path> <text>
 //   expect-missing <path>
+//   expect-empty <folder>          the folder holds nothing (or does not exist)
 //   expect-same-tree <folder> <folder>  equal names, sizes and bytes, recursively
 //   corrupt <file> <text>          flip a bit in the one place the text occurs
-//   expect-link <csidl> <link>|<target>|<arguments>|<description>
+//   expect-link <csidl> <link>|<target>|<arguments>|<description>[|<folder>|<icon>]
 //                                  a shortcut below that special folder, read
-//                                  back through the shell's link object
+//                                  back through the shell's link object (the
+//                                  working folder and icon when given)
 //   expect-remembered <name> <data>  the remembered destination in the registry
 //   forget-remembered              removes every remembered destination
+//   set-env <name> <value>         an environment variable of the programs started
+//   expect-choices <control id> <a>|<b>|...  the items of a combo box's list
+//   expect-exit-after <tick file> <ms> <code>  expect-exit, and the program ended
+//                                  at least ms after the tick count in the file
+//   steps <command> & <command>... several commands on one line (for tables)
+//   rows <NAME>;<NAME>...          a table: the "row <value>;<value>..." lines
+//   each ... end                   that follow it and the body between "each"
+//                                  and "end", run once a row with its values
+// and the commands on the system around the module in GuiSystemState.h.
 #include <windows.h>
 #include <objbase.h>
 #include <shlobj.h>
@@ -62,11 +74,31 @@
 #include <string>
 #include <vector>
 
+#include "tests/frontend/GuiSystemState.h"
+
+bool Fail(const std::string& why) {
+  std::printf("FAIL %s\n", why.c_str());
+  std::fflush(stdout);
+  return false;
+}
+
+std::vector<std::string> SplitBars(const std::string& text) {
+  std::vector<std::string> parts(1);
+  for (char c : text) {
+    if (c == '|')
+      parts.emplace_back();
+    else
+      parts.back() += c;
+  }
+  return parts;
+}
+
 namespace {
 
 constexpr DWORD kWaitLimitMs = 60000;
 constexpr DWORD kPollMs = 20;
 constexpr int kMessageBoxTextId = 0xFFFF;
+constexpr size_t kItemSize = 4096;
 
 struct Driver {
   std::string program;
@@ -77,12 +109,6 @@ struct Driver {
   HWND window = nullptr;
   std::vector<std::string> forbidden;
 };
-
-bool Fail(const std::string& why) {
-  std::printf("FAIL %s\n", why.c_str());
-  std::fflush(stdout);
-  return false;
-}
 
 std::string Expand(const Driver& d, const std::string& line) {
   std::string out;
@@ -217,6 +243,27 @@ bool ExpectText(Driver& d, int id, const std::string& expected) {
   return true;
 }
 
+bool ExpectChoices(Driver& d, int id, const std::string& expected) {
+  HWND control;
+  if (!WithControl(d, id, &control))
+    return false;
+  std::string items;
+  const LRESULT count = SendMessageA(control, CB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < count; i++) {
+    // Read as UTF-16: Wine hands another process's items to a narrow
+    // caller unconverted.
+    std::vector<wchar_t> wide(kItemSize, L'\0');
+    SendMessageW(control, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(wide.data()));
+    std::vector<char> item(kItemSize * 2, '\0');
+    WideCharToMultiByte(CP_ACP, 0, wide.data(), -1, item.data(), static_cast<int>(item.size()),
+                        nullptr, nullptr);
+    items += (i > 0 ? "|" : "") + std::string(item.data());
+  }
+  if (items != expected)
+    return Fail("control " + std::to_string(id) + " offers \"" + items + "\"");
+  return true;
+}
+
 bool ExpectHolds(Driver& d, int id, const std::string& expected) {
   HWND control;
   if (!WithControl(d, id, &control))
@@ -305,6 +352,34 @@ bool ExpectExit(Driver& d, DWORD expected) {
   return true;
 }
 
+// The tick count in the file (a probe's) and the program's end at least ms
+// later: the end is seen after it happened, so only a real wait passes.
+bool ExpectExitAfter(Driver& d, const std::string& rest) {
+  std::istringstream args(rest);
+  std::string tickFile;
+  ULONGLONG minimum = 0;
+  DWORD code = 0;
+  args >> tickFile >> minimum >> code;
+  if (!ExpectExit(d, code))
+    return false;
+  const ULONGLONG ended = GetTickCount64();
+  std::ifstream in(tickFile);
+  ULONGLONG tick = 0;
+  if (!(in >> tick))
+    return Fail("no tick count in " + tickFile);
+  if (ended - tick < minimum)
+    return Fail("the program ended " + std::to_string(ended - tick) + " ms after the mark");
+  return true;
+}
+
+bool SetEnvironment(const std::string& rest) {
+  std::istringstream args(rest);
+  std::string name, value;
+  args >> name;
+  std::getline(args >> std::ws, value);
+  return SetEnvironmentVariableA(name.c_str(), value.c_str()) || Fail("cannot set " + name);
+}
+
 bool RunHelper(const std::string& line) {
   std::istringstream in(line);
   std::string program, arguments;
@@ -380,12 +455,19 @@ bool RemoveTree(const std::string& path) {
   return RemoveDirectoryA(path.c_str()) || Fail("cannot delete " + path);
 }
 
-// Polled often: a test acts on the file while it is being written.
+// Polled often: a test acts on the file while it is being written. The
+// file counts once it can be opened for reading: a program that has just
+// renamed it into place may still hold it for a moment.
 bool WaitFile(const std::string& path) {
   constexpr DWORD kFilePollMs = 2;
+  constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
   for (DWORD waited = 0; waited < kWaitLimitMs; waited += kFilePollMs) {
-    if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES)
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+      CloseHandle(file);
       return true;
+    }
     Sleep(kFilePollMs);
   }
   return Fail("no file " + path);
@@ -406,17 +488,6 @@ bool MovePath(const std::string& path, const std::string& newPath) {
   return MoveFileA(path.c_str(), newPath.c_str()) || Fail("cannot move " + path);
 }
 
-std::vector<std::string> SplitBars(const std::string& text) {
-  std::vector<std::string> parts(1);
-  for (char c : text) {
-    if (c == '|')
-      parts.emplace_back();
-    else
-      parts.back() += c;
-  }
-  return parts;
-}
-
 bool MakeLines(const std::string& path, const std::string& text) {
   std::string content;
   for (const std::string& line : SplitBars(text))
@@ -424,20 +495,27 @@ bool MakeLines(const std::string& path, const std::string& text) {
   return WriteBytes(path, std::vector<char>(content.begin(), content.end()));
 }
 
+bool SameName(const std::string& a, const std::string& b) {
+  return CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, a.c_str(), -1, b.c_str(), -1) ==
+         CSTR_EQUAL;
+}
+
 bool ExpectLink(const std::string& csidl, const std::string& rest) {
   std::vector<std::string> want = SplitBars(rest);
-  want.resize(4);
+  want.resize(6);
   const std::string link = want[0];
   want.erase(want.begin());
-  char folder[MAX_PATH];
-  if (!SHGetSpecialFolderPathA(nullptr, folder, std::atoi(csidl.c_str()), FALSE))
+  char special[MAX_PATH];
+  if (!SHGetSpecialFolderPathA(nullptr, special, std::atoi(csidl.c_str()), FALSE))
     return Fail("no special folder " + csidl);
-  const std::string full = std::string(folder) + "\\" + link;
+  const std::string full = std::string(special) + "\\" + link;
   CoInitialize(nullptr);
   IShellLinkA* shellLink = nullptr;
   IPersistFile* file = nullptr;
   std::wstring wide(full.begin(), full.end());
   char target[MAX_PATH] = "", arguments[MAX_PATH] = "", description[MAX_PATH] = "";
+  char folder[MAX_PATH] = "", icon[MAX_PATH] = "";
+  int iconIndex = 0;
   bool loaded =
       SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
                                  reinterpret_cast<void**>(&shellLink))) &&
@@ -447,6 +525,8 @@ bool ExpectLink(const std::string& csidl, const std::string& rest) {
     shellLink->GetPath(target, MAX_PATH, nullptr, 0);
     shellLink->GetArguments(arguments, MAX_PATH);
     shellLink->GetDescription(description, MAX_PATH);
+    shellLink->GetWorkingDirectory(folder, MAX_PATH);
+    shellLink->GetIconLocation(icon, MAX_PATH, &iconIndex);
   }
   if (file != nullptr)
     file->Release();
@@ -455,10 +535,12 @@ bool ExpectLink(const std::string& csidl, const std::string& rest) {
   CoUninitialize();
   if (!loaded)
     return Fail("no shortcut " + full);
-  if (CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, target, -1, want[0].c_str(), -1) !=
-          CSTR_EQUAL ||
-      want[1] != arguments || want[2] != description)
-    return Fail(full + " holds " + target + "|" + arguments + "|" + description);
+  // The working folder and the icon are checked when the line gives them.
+  if (!SameName(target, want[0]) || want[1] != arguments || want[2] != description ||
+      (!want[3].empty() && !SameName(folder, want[3])) ||
+      (!want[4].empty() && !SameName(icon, want[4])))
+    return Fail(full + " holds " + target + "|" + arguments + "|" + description + "|" + folder +
+                "|" + icon);
   return true;
 }
 
@@ -570,8 +652,10 @@ bool RunFileCommand(const std::string& command, const std::string& rest, bool* k
   std::getline(args >> std::ws, text);
   if (command == "make-text")
     return WriteBytes(path, std::vector<char>(text.begin(), text.end()));
-  if (command == "copy")
+  if (command == "copy") {
+    MakeFolders(text);
     return CopyFileA(path.c_str(), text.c_str(), FALSE) ? true : Fail("cannot copy " + path);
+  }
   if (command == "make-lines")
     return MakeLines(path, text);
   if (command == "expect-link")
@@ -592,6 +676,8 @@ bool RunFileCommand(const std::string& command, const std::string& rest, bool* k
     return WaitFile(path);
   if (command == "expect-missing")
     return ExpectMissing(path);
+  if (command == "expect-empty")
+    return Listing(path).empty() || Fail(path + " holds files");
   if (command == "expect-same-tree")
     return ExpectSameTree(path, text);
   if (command == "corrupt")
@@ -616,8 +702,12 @@ bool RunWindowCommand(Driver& d, const std::string& command, const std::string& 
     return ExpectHolds(d, id, text);
   if (command == "expect-enabled")
     return ExpectEnabled(d, id, text == "1");
+  if (command == "expect-choices")
+    return ExpectChoices(d, id, text);
   return Fail("unknown command " + command);
 }
+
+bool RunSteps(Driver& d, const std::string& steps);
 
 bool Run(Driver& d, const std::string& raw) {
   const std::string line = Expand(d, raw);
@@ -658,13 +748,93 @@ bool Run(Driver& d, const std::string& raw) {
     return Sleep(Number(rest)), true;
   if (command == "expect-exit")
     return ExpectExit(d, Number(rest));
+  if (command == "expect-exit-after")
+    return ExpectExitAfter(d, rest);
+  if (command == "set-env")
+    return SetEnvironment(rest);
+  if (command == "steps")
+    return RunSteps(d, rest);
   if (command == "run")
     return RunHelper(rest);
   bool known = false;
   bool result = RunFileCommand(command, rest, &known);
+  if (!known)
+    result = RunSystemCommand(command, rest, &known);
   if (known)
     return result;
   return RunWindowCommand(d, command, rest);
+}
+
+bool RunSteps(Driver& d, const std::string& steps) {
+  const std::string separator = " & ";
+  for (size_t at = 0;;) {
+    const size_t end = steps.find(separator, at);
+    if (!Run(d, steps.substr(at, end - at)))
+      return false;
+    if (end == std::string::npos)
+      return true;
+    at = end + separator.size();
+  }
+}
+
+std::vector<std::string> SplitSemicolons(const std::string& text) {
+  std::vector<std::string> parts(1);
+  for (char c : text) {
+    if (c == ';')
+      parts.emplace_back();
+    else
+      parts.back() += c;
+  }
+  return parts;
+}
+
+std::string FirstWord(const std::string& line) {
+  std::istringstream in(line);
+  std::string word;
+  in >> word;
+  return word;
+}
+
+std::string AfterFirstWord(const std::string& line) {
+  std::istringstream in(line);
+  std::string word, rest;
+  in >> word;
+  std::getline(in >> std::ws, rest);
+  return rest;
+}
+
+// "rows A;B", the "row" lines, "each", the body, "end": the body runs once
+// a row, with A and B set to the row's values. *at ends on the "end" line.
+bool RunTable(Driver& d, const std::vector<std::string>& lines, size_t* at) {
+  const std::vector<std::string> names = SplitSemicolons(AfterFirstWord(lines[*at]));
+  std::vector<std::vector<std::string>> rows;
+  size_t i = *at + 1;
+  for (; i < lines.size() && FirstWord(lines[i]) != "each"; i++) {
+    if (FirstWord(lines[i]) == "row")
+      rows.push_back(SplitSemicolons(Expand(d, AfterFirstWord(lines[i]))));
+  }
+  const size_t body = i + 1;
+  size_t end = body;
+  while (end < lines.size() && FirstWord(lines[end]) != "end")
+    end++;
+  if (end >= lines.size())
+    return Fail("a table without its end");
+  *at = end;
+  for (const std::vector<std::string>& row : rows) {
+    if (row.size() != names.size())
+      return Fail("a row of " + std::to_string(row.size()) + " values");
+    std::printf("= row");
+    for (size_t n = 0; n < names.size(); n++) {
+      d.variables[names[n]] = row[n];
+      std::printf(" %s=%s", names[n].c_str(), row[n].c_str());
+    }
+    std::printf("\n");
+    for (size_t line = body; line < end; line++) {
+      if (!Run(d, lines[line]))
+        return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -684,13 +854,19 @@ int main(int argc, char** argv) {
     if (equals != std::string::npos)
       d.variables[definition.substr(0, equals)] = definition.substr(equals + 1);
   }
+  DefineSystemVariables(&d.variables);
   std::ifstream script(argv[2]);
   if (!script)
     return Fail(std::string("cannot read ") + argv[2]), 2;
+  std::vector<std::string> lines;
   for (std::string line; std::getline(script, line);) {
     if (!line.empty() && line.back() == '\r')
       line.pop_back();
-    if (!Run(d, line)) {
+    lines.push_back(line);
+  }
+  for (size_t i = 0; i < lines.size(); i++) {
+    const bool done = FirstWord(lines[i]) == "rows" ? RunTable(d, lines, &i) : Run(d, lines[i]);
+    if (!done) {
       if (d.process.hProcess != nullptr)
         TerminateProcess(d.process.hProcess, 1);
       return 1;
