@@ -82,10 +82,10 @@ bool Fail(const std::string& why) {
   return false;
 }
 
-std::vector<std::string> SplitBars(const std::string& text) {
+std::vector<std::string> Split(const std::string& text, char separator) {
   std::vector<std::string> parts(1);
   for (char c : text) {
-    if (c == '|')
+    if (c == separator)
       parts.emplace_back();
     else
       parts.back() += c;
@@ -490,7 +490,7 @@ bool MovePath(const std::string& path, const std::string& newPath) {
 
 bool MakeLines(const std::string& path, const std::string& text) {
   std::string content;
-  for (const std::string& line : SplitBars(text))
+  for (const std::string& line : Split(text, '|'))
     content += line + "\r\n";
   return WriteBytes(path, std::vector<char>(content.begin(), content.end()));
 }
@@ -501,7 +501,7 @@ bool SameName(const std::string& a, const std::string& b) {
 }
 
 bool ExpectLink(const std::string& csidl, const std::string& rest) {
-  std::vector<std::string> want = SplitBars(rest);
+  std::vector<std::string> want = Split(rest, '|');
   want.resize(6);
   const std::string link = want[0];
   want.erase(want.begin());
@@ -777,17 +777,6 @@ bool RunSteps(Driver& d, const std::string& steps) {
   }
 }
 
-std::vector<std::string> SplitSemicolons(const std::string& text) {
-  std::vector<std::string> parts(1);
-  for (char c : text) {
-    if (c == ';')
-      parts.emplace_back();
-    else
-      parts.back() += c;
-  }
-  return parts;
-}
-
 std::string FirstWord(const std::string& line) {
   std::istringstream in(line);
   std::string word;
@@ -806,12 +795,12 @@ std::string AfterFirstWord(const std::string& line) {
 // "rows A;B", the "row" lines, "each", the body, "end": the body runs once
 // a row, with A and B set to the row's values. *at ends on the "end" line.
 bool RunTable(Driver& d, const std::vector<std::string>& lines, size_t* at) {
-  const std::vector<std::string> names = SplitSemicolons(AfterFirstWord(lines[*at]));
+  const std::vector<std::string> names = Split(AfterFirstWord(lines[*at]), ';');
   std::vector<std::vector<std::string>> rows;
   size_t i = *at + 1;
   for (; i < lines.size() && FirstWord(lines[i]) != "each"; i++) {
     if (FirstWord(lines[i]) == "row")
-      rows.push_back(SplitSemicolons(Expand(d, AfterFirstWord(lines[i]))));
+      rows.push_back(Split(Expand(d, AfterFirstWord(lines[i])), ';'));
   }
   const size_t body = i + 1;
   size_t end = body;

@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <set>
 #include <sstream>
 
@@ -248,22 +249,18 @@ bool ExpectTreeChanges(const std::string& folder, const std::string& list) {
   Scan(folder, 0, &now);
   const std::set<std::string> changed = Changes(recorded->second, now);
   std::vector<std::string> expected;
-  for (const std::string& entry : SplitBars(list)) {
+  for (const std::string& entry : Split(list, '|')) {
     if (!entry.empty())
       expected.push_back(Lower(entry));
   }
   for (const std::string& path : changed) {
-    bool covered = false;
-    for (const std::string& entry : expected)
-      covered = covered || Covers(entry, path);
-    if (!covered)
+    if (std::none_of(expected.begin(), expected.end(),
+                     [&](const std::string& entry) { return Covers(entry, path); }))
       return Fail("unexpected change: " + path);
   }
   for (const std::string& entry : expected) {
-    bool seen = false;
-    for (const std::string& path : changed)
-      seen = seen || Covers(entry, path);
-    if (!seen)
+    if (std::none_of(changed.begin(), changed.end(),
+                     [&](const std::string& path) { return Covers(entry, path); }))
       return Fail("no change: " + entry);
   }
   return true;
@@ -294,11 +291,6 @@ void DefineSystemVariables(std::map<std::string, std::string>* variables) {
   RegGetValueA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion",
                "ProgramFilesDir", RRF_RT_REG_SZ, nullptr, programFiles, &size);
   (*variables)["PROGRAM_FILES"] = programFiles;
-  char temp[MAX_PATH] = "";
-  const DWORD length = GetTempPathA(MAX_PATH, temp);
-  if (length > 0 && length < MAX_PATH && temp[length - 1] == '\\')
-    temp[length - 1] = '\0';
-  (*variables)["TEMP"] = temp;
 }
 
 bool RunSystemCommand(const std::string& command, const std::string& rest, bool* known) {

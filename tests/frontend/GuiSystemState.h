@@ -11,13 +11,13 @@
 // Prints the failure for the wrapper and returns false.
 bool Fail(const std::string& why);
 
-// Splits "a|b|c" into its parts (one empty part for an empty text).
-std::vector<std::string> SplitBars(const std::string& text);
+// Splits "a|b|c" at the separator into its parts (one empty part for an
+// empty text).
+std::vector<std::string> Split(const std::string& text, char separator);
 
 // Adds DESKTOP, PROGRAMS, STARTMENU, STARTUP (the special folders the setup
 // script's shortcuts go to) and PROGRAM_FILES (the system's program-files
-// folder) and TEMP (the temporary folder, without its final separator) to
-// the script's variables.
+// folder) to the script's variables.
 void DefineSystemVariables(std::map<std::string, std::string>* variables);
 
 // Runs one of the commands below; *known is false when the command is none

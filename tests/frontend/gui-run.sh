@@ -11,6 +11,14 @@ mkdir -p "$shots"
 shots=$(realpath "$shots")
 # A run stopped before its end may have left its marks: start without them.
 rm -f "$shots"/*.done "$shots/.passed"
+# Without the environment's display no dialog can open, and every window the
+# script waits for would cost the whole wait: say so and stop. (A test-all.sh
+# run that ends stops the environment of its build, also under another run.)
+if [ ! -s "$root/display" ]; then
+  echo "FAIL no X display in $root/display: the Wine test environment is not running" \
+    "(scripts/test-env.sh start $root)"
+  exit 1
+fi
 DISPLAY=$(cat "$root/display")
 export DISPLAY
 # The module's GUI runs host no browser control unless the test asks for it
