@@ -9,6 +9,7 @@ packages=(
   wine64 xvfb xauth xdotool x11-utils imagemagick fonts-wine
   qemu-user-static googletest libgtest-dev libbenchmark-dev zlib1g-dev libssl-dev liblzma-dev pkg-config
   clang-format shellcheck
+  mingw-w64-common libwine  # the benchmarks' corpora: Windows headers, Wine's DLLs
 )
 
 missing=()

@@ -1,7 +1,5 @@
 // Decoding speed of the LZ decoder beside zlib's inflate, on the same bytes:
-// a few MB of real text (this project's sources, then the system's C
-// headers) and of real binaries (this benchmark's own executable, then the
-// programs this build root made in its other configurations). Both decode
+// the fixed text and binary corpora of BenchCorpus.h. Both decode
 // into memory and compute the CRC-32 of the output as the extraction's data
 // flow does. The writer's best setting is measured beside zlib level 6.
 //
@@ -13,89 +11,19 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "bench/decompress/BenchCorpus.h"
 #include "bench/decompress/BenchSupport.h"
 #include "decompress/LzDecoder.h"
 #include "platform/Crc32.h"
 #include "tools/writer/lz/LzEncoder.h"
 
-namespace fs = std::filesystem;
-using Bytes = std::vector<uint8_t>;
+using benchcorpus::Bytes;
 
 namespace {
-
-constexpr size_t kCorpusSize = 4 << 20;
-
-Bytes ReadFile(const fs::path& path) {
-  std::ifstream f(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
-void AppendTree(Bytes& out, const fs::path& root, const std::vector<std::string>& extensions) {
-  std::vector<fs::path> files;
-  std::error_code ec;
-  for (fs::recursive_directory_iterator it(root, ec), end; it != end; it.increment(ec)) {
-    if (ec)
-      break;
-    const std::string dir = it->path().filename().string();
-    if (it->is_directory() && (dir.rfind("build", 0) == 0 || dir == ".git")) {
-      it.disable_recursion_pending();
-      continue;
-    }
-    if (it->is_regular_file() &&
-        std::find(extensions.begin(), extensions.end(), it->path().extension()) != extensions.end())
-      files.push_back(it->path());
-  }
-  std::sort(files.begin(), files.end());
-  for (const fs::path& p : files) {
-    if (out.size() >= kCorpusSize)
-      break;
-    Bytes b = ReadFile(p);
-    out.insert(out.end(), b.begin(), b.end());
-  }
-}
-
-// Executables (ELF or PE) that the build root holds, largest first: the
-// programs of the project's other configurations.
-void AppendBinaries(Bytes& out, const fs::path& buildRoot) {
-  std::vector<std::pair<uintmax_t, fs::path>> files;
-  std::error_code ec;
-  for (fs::recursive_directory_iterator it(buildRoot, ec), end; it != end; it.increment(ec)) {
-    if (ec)
-      break;
-    const std::string name = it->path().filename().string();
-    if (it->is_directory(ec) && (name == "wine" || name == "CMakeFiles" || name == "googletest")) {
-      it.disable_recursion_pending();  // not the project's programs
-      continue;
-    }
-    if (!it->is_regular_file(ec) || it->file_size(ec) < (64 << 10))
-      continue;
-    char magic[4] = {};
-    std::ifstream(it->path(), std::ios::binary).read(magic, 4);
-    if (memcmp(magic,
-               "\x7f"
-               "ELF",
-               4) == 0 ||
-        memcmp(magic, "MZ", 2) == 0)
-      files.push_back({it->file_size(ec), it->path()});
-  }
-  std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
-    return a.first != b.first ? a.first > b.first : a.second < b.second;
-  });
-  for (const auto& f : files) {
-    if (out.size() >= kCorpusSize)
-      break;
-    Bytes b = ReadFile(f.second);
-    out.insert(out.end(), b.begin(), b.end());
-    std::printf("binary corpus: %s\n", f.second.c_str());
-  }
-}
 
 struct Corpus {
   std::string name;
@@ -122,15 +50,9 @@ std::vector<Corpus>& Corpora() {
   static std::vector<Corpus> corpora = [] {
     std::vector<Corpus> c(2);
     c[0].name = "text";
-    AppendTree(c[0].data, YUL_SOURCE_ROOT, {".cpp", ".h", ".md", ".txt", ".cmake", ".sh"});
-    AppendTree(c[0].data, "/usr/include", {".h"});
-    c[0].data.resize(std::min(c[0].data.size(), kCorpusSize));
+    c[0].data = benchcorpus::WindowsHeaders();
     c[1].name = "binary";
-    c[1].data = ReadFile("/proc/self/exe");
-    // The executable sits at <build root>/bench/bench/decompress/.
-    const fs::path self = fs::read_symlink("/proc/self/exe");
-    AppendBinaries(c[1].data, self.parent_path().parent_path().parent_path().parent_path());
-    c[1].data.resize(std::min(c[1].data.size(), kCorpusSize));
+    c[1].data = benchcorpus::WineDlls();
     for (Corpus& k : c) {
       k.ours = lzwriter::EncodeLz(k.data.data(), k.data.size(), lzwriter::LzEncodeOptions::Best());
       k.zlib = DeflateRaw(k.data, 6);

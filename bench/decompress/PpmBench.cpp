@@ -10,50 +10,24 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "bench/decompress/BenchCorpus.h"
 #include "bench/decompress/BenchSupport.h"
 #include "decompress/LzDecoder.h"
 #include "platform/Crc32.h"
 #include "tools/writer/ppm/PpmStreamEncoder.h"
 
-namespace fs = std::filesystem;
-using Bytes = std::vector<uint8_t>;
+using benchcorpus::Bytes;
 
 namespace {
 
-constexpr size_t kCorpusSize = 4 << 20;
 // Two settings: the faster order 4, and order 8 that packs about as small
 // as xz does.
 constexpr uint32_t kPpmOrders[] = {4, 8};
 constexpr uint32_t kPpmMegabytes = 16;
-
-Bytes HeaderCorpus() {
-  std::vector<fs::path> files;
-  std::error_code ec;
-  for (const char* root : {"/usr/share/mingw-w64/include", "/usr/x86_64-w64-mingw32/include"}) {
-    for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec))
-      if (it->is_regular_file(ec))
-        files.push_back(it->path());
-    if (!files.empty())
-      break;
-  }
-  std::sort(files.begin(), files.end());
-  Bytes out;
-  for (const fs::path& p : files) {
-    if (out.size() >= kCorpusSize)
-      break;
-    std::ifstream f(p, std::ios::binary);
-    out.insert(out.end(), std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-  }
-  out.resize(std::min(out.size(), kCorpusSize));
-  return out;
-}
 
 struct Corpus {
   Bytes data, xz;
@@ -63,7 +37,7 @@ struct Corpus {
 const Corpus& TheCorpus() {
   static const Corpus c = [] {
     Corpus k;
-    k.data = HeaderCorpus();
+    k.data = benchcorpus::WindowsHeaders();
     for (uint32_t order : kPpmOrders) {
       ppmwriter::PpmBlockHeader header;
       header.order = order;
