@@ -27,12 +27,21 @@ const char* SkipTag(const char* text) {
   return *text == '>' ? text + 1 : text;
 }
 
-// The position after an entity's ';' when one follows the '&' at text
-// within kEntityLongest characters, else null.
+// Letters, digits and '#' make up an entity's name ("&lt;", "&#60;",
+// "&#x3C;"); anything else between an '&' and a ';' is text.
+bool IsEntityNameChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '#';
+}
+
+// The position after an entity's ';' when a name and then a ';' follow the
+// '&' at text within kEntityLongest characters, else null, so that a text
+// such as "Terms & Conditions; see" keeps its words.
 const char* EntityEnd(const char* text) {
   for (int i = 1; i <= kEntityLongest && text[i] != '\0'; i++) {
     if (text[i] == ';')
-      return text + i + 1;
+      return i > 1 ? text + i + 1 : nullptr;
+    if (!IsEntityNameChar(text[i]))
+      return nullptr;
   }
   return nullptr;
 }

@@ -36,8 +36,9 @@ bool PlainTextToHtml(const char* text, char* out, size_t size);
 // The plain form of a text for a control that shows no markup: tags are
 // dropped, "<br>" gives a line break and "</p>" an empty line, "<style>"
 // blocks go, and runs of blanks collapse to one. In HTML (HasClosingTag)
-// line ends become blanks and entities ('&' up to a ';' within the next 19
-// characters) are dropped; plain texts keep their line ends. The result is
+// line ends become blanks and entities ('&', a name of letters, digits or
+// '#', and a ';' within the next 19 characters) are dropped; plain texts
+// keep their line ends. The result is
 // never longer than the text: a new heap text (FreeMemory), or null when no
 // memory could be had.
 char* HtmlToPlainText(const char* text);

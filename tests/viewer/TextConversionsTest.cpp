@@ -130,6 +130,10 @@ TEST(HtmlToPlainText, Table) {
       {"x" + entity19 + "y</i>", "xy"},
       {"x" + entity20 + "y</i>", "x" + entity20 + "y"},
       {"a&b</i>", "a&b"},
+      // Only a name of letters, digits and '#' makes an entity.
+      {"&#60;&#x3C;&Auml;x</i>", "x"},
+      {"Terms & Conditions; see</i>", "Terms & Conditions; see"},
+      {"AT&T; x&;y&a-b;</i>", "AT x&;y&a-b;"},
       {"x</P>y", "x\r\n\r\ny"},
       {"<br>\r\n</p>", "\r\n \r\n\r\n"},
       {"</>", ""},
@@ -165,6 +169,7 @@ TEST(FallbackText, ReadsAsTheBrowserWouldShowIt) {
       {"x</P>y", "x\r\n\r\ny"},
       {"Text=a<br>b", "Text=a\r\nb"},
       {"a &amp; b</b>", "a b"},
+      {"Terms & Conditions; see", "Terms & Conditions; see"},
       {"", ""},
   };
   for (const Case& c : cases)
