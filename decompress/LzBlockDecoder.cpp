@@ -13,6 +13,7 @@
 #include <string.h>
 
 #include "decompress/LzSlots.h"
+#include "decompress/PpmDecodeSteps.h"
 
 namespace {
 
@@ -281,22 +282,44 @@ LzDecoder::StepResult LzDecoder::DecodeLzSymbols() {
 // escape would leave the model without a hit state and with stale masks
 // for the next solid entry.
 int32_t LzDecoder::DecodePpmByte() {
-  int32_t c = ppmModel.DecodeByte();
-  if (c < 0) {
-    ppmModel.ResetAfterError();
-    blockMode = kBlockLz;
-  }
+  RangeDecodingCoder coder{ppmModel.rangeDecoder};
+  int32_t c = ppmModel.DecodeWith(coder);
+  if (c < 0)
+    ResetPpmModel();
   return c;
 }
 
+void LzDecoder::ResetPpmModel() {
+  ppmModel.ResetAfterError();
+  blockMode = kBlockLz;
+}
+
+// Literals are decoded in a burst that stops where the per-symbol loop's
+// refill or flush test would fire; an escape ends the burst with its code.
 LzDecoder::StepResult LzDecoder::DecodePpmStep() {
-  int32_t c = DecodePpmByte();
-  if (c < 0)
-    return StepResult::kStop;
-  if (c != ppmEscape) {
-    WriteByte(uint8_t(c));
-    return StepResult::kGoOn;
+  const uint32_t room =
+      windowPos == flushedPos ? kWindowSize : (flushedPos - windowPos) & kWindowMask;
+  const uint32_t budget = room - kFlushMargin;
+  RangeDecodingCoder coder{ppmModel.rangeDecoder};
+  uint8_t* const win = window;
+  uint32_t pos = windowPos;
+  int32_t c;
+  for (uint32_t produced = 0;;) {
+    c = ppmModel.DecodeWith(coder);
+    if (c < 0 || c == ppmEscape)
+      break;
+    win[pos] = uint8_t(c);
+    pos = (pos + 1) & kWindowMask;
+    if (++produced > budget || bitReader.bytePos > inputBorder)
+      break;
   }
+  windowPos = pos;
+  if (c < 0) {
+    ResetPpmModel();
+    return StepResult::kStop;
+  }
+  if (c != ppmEscape)
+    return StepResult::kGoOn;
   int32_t code = DecodePpmByte();
   switch (code) {
     case kPpmCodeNewTables:

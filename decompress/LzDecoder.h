@@ -89,6 +89,7 @@ private:
   enum class StepResult { kGoOn, kStop };
   StepResult DecodeLzSymbols();
   StepResult DecodePpmStep();
+  void ResetPpmModel();
   bool WindowNearlyFull() const;
   bool ReadCodeLengths(uint8_t* lengths);
   void WriteByte(uint8_t value) {

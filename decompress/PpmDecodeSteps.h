@@ -15,75 +15,101 @@
 
 #include "decompress/PpmModel.h"
 
+// The range decoder as the coder of the decoding steps: each choice is made
+// by the count that the code gives on the step's scale.
+struct RangeDecodingCoder {
+  RangeDecoder& rc;
+  uint32_t count = 0;
+
+  bool PicksBinary(uint32_t b, uint32_t) { return rc.GetCountShift(kPpmBinaryScaleBits) < b; }
+  bool Scale(uint32_t scale) { return rc.GetCount(scale, &count); }
+  bool Picks(uint32_t high, uint32_t) const { return count < high; }
+  void Consume(uint32_t low, uint32_t high) { rc.Consume(low, high); }
+  void Normalize() { rc.Normalize(); }
+  bool Damaged() const { return rc.damaged; }
+};
+
+// The hot path (a binary or first context that knows the symbol, and a
+// successor context already built) stays inline; escapes and the update are
+// calls.
 template <class Coder>
 int32_t PpmModel::DecodeWith(Coder& coder) {
-  if (!ValidContext(currentContext))
+  const uint32_t x = currentContext;
+  if (!ValidContext(x))
     return -1;
-  if (StatsCount(currentContext) != 1) {
-    if (!ValidList(Stats(currentContext), StatsCount(currentContext)) || !DecodeFirst(coder))
+  const uint32_t n = StatsCount(x);
+  if (n != 1) {
+    if (!ValidList(Stats(x), n) || !DecodeFirst(coder))
       return -1;
   } else if (!DecodeBinary(coder)) {
     return -1;
   }
+  if (hitState == 0 && !DecodeEscapes(coder))
+    return -1;
+  const int32_t symbol = Symbol(hitState);
+  const uint32_t successor = Successor(hitState);
+  if (orderDrop == 0 && IsContext(successor))
+    currentContext = topContext = successor;
+  else
+    UpdateAndUnmask();
+  coder.Normalize();
+  return coder.Damaged() ? -1 : symbol;
+}
+
+// The shorter contexts after an escape, until one of them knows the symbol.
+template <class Coder>
+bool PpmModel::DecodeEscapes(Coder& coder) {
   while (hitState == 0) {
     coder.Normalize();
     do {
       orderDrop++;
       currentContext = Suffix(currentContext);
       if (!ValidContext(currentContext))
-        return -1;
+        return false;
     } while (StatsCount(currentContext) == maskedCount);
     if (!DecodeMasked(coder))
-      return -1;
+      return false;
   }
-  const int32_t symbol = Symbol(hitState);
-  if (orderDrop == 0 && IsContext(Successor(hitState))) {
-    currentContext = topContext = Successor(hitState);
-  } else {
-    UpdateAfterSymbol();
-    if (maskStamp == 0) {
-      maskStamp = 1;
-      memset(symbolMask, 0, sizeof(symbolMask));
-    }
-  }
-  coder.Normalize();
-  return coder.Damaged() ? -1 : symbol;
+  return true;
 }
 
 // A context with one state: the state's probability sits in a cell chosen by
 // its frequency and by what came before (the previous symbol's high flag,
-// whether it was a hit, the suffix's size, a run in progress).
+// whether it was a hit, the suffix's size, a run in progress). Everything is
+// read before the first store into the model's memory.
 template <class Coder>
 bool PpmModel::DecodeBinary(Coder& coder) {
   const uint32_t x = currentContext;
   const uint32_t suffix = Suffix(x);
   if (hitState == 0 || !ValidContext(suffix))
     return false;
-  highBitsFlag = highSymbolFlag[Symbol(hitState)];
-  const uint32_t s = OneState(x);
-  const uint32_t symbol = Symbol(s);
-  const uint32_t row = (Freq(s) - 1) & (kPpmBinaryRows - 1);
+  uint8_t* const state = At(OneState(x));
+  const uint32_t symbol = state[0];
+  const uint32_t freq = state[1];
+  const uint8_t highBits = highSymbolFlag[Symbol(hitState)];
+  highBitsFlag = highBits;
   const uint32_t column = lastWasHit + binaryIndexByCount[(StatsCount(suffix) - 1) & 0xFF] +
-                          highBitsFlag + 2u * highSymbolFlag[symbol] +
+                          highBits + 2u * highSymbolFlag[symbol] +
                           (runLength < 0 ? kPpmBinaryRunColumn : 0);
-  uint16_t& b = binaryProbs[row][column];
+  uint16_t* const cell = &binaryProbs[(freq - 1) & (kPpmBinaryRows - 1)][column];
+  const uint32_t b = *cell;
   if (coder.PicksBinary(b, symbol)) {
     coder.Consume(0, b);
-    hitState = s;
-    if (Freq(s) < kPpmStateFreqCap)
-      SetFreq(s, Freq(s) + 1);
-    b = uint16_t(b + kPpmInterval - ((b + 32u) >> kPpmIntervalBits));
+    *cell = uint16_t(b + kPpmInterval - ((b + 32u) >> kPpmIntervalBits));
+    state[1] = uint8_t(freq + (freq < kPpmStateFreqCap));
+    hitState = OneState(x);
     lastWasHit = 1;
     runLength = int32_t(uint32_t(runLength) + 1);
-  } else {
-    coder.Consume(b, kPpmBinaryScale);
-    b = uint16_t(b - ((b + 32u) >> kPpmIntervalBits));
-    escapeEstimate = gPpmEscapeRow[b >> 10];
-    maskedCount = 1;
-    symbolMask[symbol] = maskStamp;
-    lastWasHit = 0;
-    hitState = 0;
+    return true;
   }
+  coder.Consume(b, kPpmBinaryScale);
+  const uint32_t lowered = b - ((b + 32u) >> kPpmIntervalBits);
+  *cell = uint16_t(lowered);
+  escapeEstimate = gPpmEscapeRow[lowered >> 10];
+  maskedCount = 1;
+  symbolMask[symbol] = maskStamp;
+  lastWasHit = 0;
+  hitState = 0;
   return true;
 }
 
@@ -96,8 +122,9 @@ bool PpmModel::DecodeFirst(Coder& coder) {
     return false;
   const uint32_t n = StatsCount(x);
   const uint32_t list = Stats(x);
-  uint32_t high = Freq(list);
-  if (coder.Picks(high, Symbol(list))) {
+  const uint8_t* const states = At(list);
+  uint32_t high = states[1];
+  if (coder.Picks(high, states[0])) {
     coder.Consume(0, high);
     RaiseFirst(x, list, scale);
     return true;
@@ -106,11 +133,11 @@ bool PpmModel::DecodeFirst(Coder& coder) {
     return false;
   lastWasHit = 0;
   for (uint32_t i = 1; i < n; i++) {
-    const uint32_t p = StateAt(list, i);
-    high += Freq(p);
-    if (coder.Picks(high, Symbol(p))) {
-      coder.Consume(high - Freq(p), high);
-      RaiseLater(x, p);
+    const uint8_t* const p = states + kStateSize * i;
+    high += p[1];
+    if (coder.Picks(high, p[0])) {
+      coder.Consume(high - p[1], high);
+      RaiseLater(x, StateAt(list, i));
       return true;
     }
   }
@@ -121,6 +148,34 @@ bool PpmModel::DecodeFirst(Coder& coder) {
   maskedCount = n;
   hitState = 0;
   return true;
+}
+
+inline void PpmModel::RaiseFirst(uint32_t x, uint32_t p, uint32_t scale) {
+  uint8_t* const state = At(p);
+  const uint32_t freq = state[1];
+  const uint32_t sum = FreqSum(x);
+  lastWasHit = 2 * freq > scale;
+  runLength = int32_t(uint32_t(runLength) + lastWasHit);
+  hitState = p;
+  state[1] = uint8_t(freq + 4);
+  SetFreqSum(x, sum + 4);
+  if (freq + 4 > kPpmMaxFreq)
+    RescaleContext(x);
+}
+
+// A later state of the first context: raised, and moved one place forward
+// when it now outweighs the state before it.
+inline void PpmModel::RaiseLater(uint32_t x, uint32_t p) {
+  hitState = p;
+  SetFreq(p, Freq(p) + 4);
+  SetFreqSum(x, FreqSum(x) + 4);
+  const uint32_t before = p - kStateSize;
+  if (Freq(p) > Freq(before)) {
+    SwapStates(p, before);
+    hitState = before;
+    if (Freq(before) > kPpmMaxFreq)
+      RescaleContext(x);
+  }
 }
 
 // A shorter context reached by an escape: only its unmasked states compete,

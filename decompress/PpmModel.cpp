@@ -7,20 +7,6 @@
 
 namespace {
 
-// The range decoder as the coder of the decoding steps: each choice is made
-// by the count that the code gives on the step's scale.
-struct DecodingCoder {
-  RangeDecoder& rc;
-  uint32_t count = 0;
-
-  bool PicksBinary(uint32_t b, uint32_t) { return rc.GetCountShift(kPpmBinaryScaleBits) < b; }
-  bool Scale(uint32_t scale) { return rc.GetCount(scale, &count); }
-  bool Picks(uint32_t high, uint32_t) const { return count < high; }
-  void Consume(uint32_t low, uint32_t high) { rc.Consume(low, high); }
-  void Normalize() { rc.Normalize(); }
-  bool Damaged() const { return rc.damaged; }
-};
-
 // Orders 1 to 16 one by one, then 19, 22, ... 64.
 uint32_t OrderFromCode(uint32_t flags) {
   uint32_t order = (flags & kPpmOrderMask) + 1;
@@ -57,7 +43,7 @@ bool PpmModel::InitFromStream(LzDecoder* decoder, int32_t* escape) {
 }
 
 int32_t PpmModel::DecodeByte() {
-  DecodingCoder coder{rangeDecoder};
+  RangeDecodingCoder coder{rangeDecoder};
   return DecodeWith(coder);
 }
 
@@ -128,32 +114,6 @@ void PpmModel::SwapStates(uint32_t a, uint32_t b) {
   memcpy(t, At(a), kStateSize);
   memcpy(At(a), At(b), kStateSize);
   memcpy(At(b), t, kStateSize);
-}
-
-void PpmModel::RaiseFirst(uint32_t x, uint32_t p, uint32_t scale) {
-  const uint32_t freq = Freq(p);
-  lastWasHit = 2 * freq > scale;
-  runLength = int32_t(uint32_t(runLength) + lastWasHit);
-  hitState = p;
-  SetFreq(p, freq + 4);
-  SetFreqSum(x, FreqSum(x) + 4);
-  if (freq + 4 > kPpmMaxFreq)
-    RescaleContext(x);
-}
-
-// A later state of the first context: raised, and moved one place forward
-// when it now outweighs the state before it.
-void PpmModel::RaiseLater(uint32_t x, uint32_t p) {
-  hitState = p;
-  SetFreq(p, Freq(p) + 4);
-  SetFreqSum(x, FreqSum(x) + 4);
-  const uint32_t before = p - kStateSize;
-  if (Freq(p) > Freq(before)) {
-    SwapStates(p, before);
-    hitState = before;
-    if (Freq(before) > kPpmMaxFreq)
-      RescaleContext(x);
-  }
 }
 
 SeeContext* PpmModel::EscapeEstimate(uint32_t x, uint32_t d, uint32_t* scale) {

@@ -63,12 +63,15 @@ public:
   void StartModel(uint32_t order);
   void RestartModel();
 
-  // The decoding of one symbol with any coder (see PpmDecodeSteps.h).
+  // The decoding of one symbol with any coder (see PpmDecodeSteps.h),
+  // inlined into the caller's byte loop.
   template <class Coder>
-  int32_t DecodeWith(Coder& coder);
+  [[gnu::always_inline]] inline int32_t DecodeWith(Coder& coder);
 
   // The update after a symbol, the successor contexts and the rescaling.
   void UpdateAfterSymbol();
+  // The update, then a fresh mask once the stamp has wrapped to 0.
+  void UpdateAndUnmask();
   uint32_t BuildSuccessors(bool skip, uint32_t p1);
   void RescaleContext(uint32_t x);
 
@@ -93,7 +96,8 @@ public:
   void SwapStates(uint32_t a, uint32_t b);
 
   // A context or list the model may follow: above the text, inside the heap.
-  bool ValidContext(uint32_t c) const { return c > heap.textPos && c <= heap.heapEnd; }
+  // One unsigned test: textPos never passes heapEnd.
+  bool ValidContext(uint32_t c) const { return c - heap.textPos - 1 < heap.heapEnd - heap.textPos; }
   bool ValidList(uint32_t list, uint32_t n) const {
     return list > heap.textPos && n <= kPpmSymbols &&
            list + kStateSize * n <= heap.heapEnd + kPpmUnitSize;
@@ -126,10 +130,13 @@ public:
   uint16_t binaryProbs[kPpmBinaryRows][kPpmBinaryColumns] = {};
 
 private:
+  // The first two are inlined into DecodeWith: they decode most symbols.
   template <class Coder>
-  bool DecodeBinary(Coder& coder);
+  [[gnu::always_inline]] inline bool DecodeBinary(Coder& coder);
   template <class Coder>
-  bool DecodeFirst(Coder& coder);
+  [[gnu::always_inline]] inline bool DecodeFirst(Coder& coder);
+  template <class Coder>
+  bool DecodeEscapes(Coder& coder);
   template <class Coder>
   bool DecodeMasked(Coder& coder);
   void RaiseFirst(uint32_t x, uint32_t p, uint32_t scale);

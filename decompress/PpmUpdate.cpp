@@ -20,6 +20,14 @@ void PpmModel::Restart() {
   maskStamp = 0;  // the decoding clears the mask before it returns
 }
 
+void PpmModel::UpdateAndUnmask() {
+  UpdateAfterSymbol();
+  if (maskStamp == 0) {
+    maskStamp = 1;
+    memset(symbolMask, 0, sizeof(symbolMask));
+  }
+}
+
 uint32_t PpmModel::FindSymbol(uint32_t c, uint32_t symbol) const {
   const uint32_t n = StatsCount(c);
   const uint32_t list = Stats(c);
