@@ -1,9 +1,13 @@
 // The PPM model and its range coder against the hand-worked numbers: the
 // block header's order and memory codes, the tables and initial
 // probabilities, the run-length start, the successor frequency, the
-// rescaling examples, the range normalisation on both sides of its test,
-// and the damaged cases that must give -1.
+// rescaling examples, a binary context gaining its second state, the range
+// normalisation on both sides of its test, the mask stamp's wrap, and the
+// damaged cases that must give -1.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
 
 #include "MemoryFlow.h"
 #include "PpmTestSupport.h"
@@ -310,6 +314,103 @@ TEST(PpmModel, RunLengthWraps) {
     ASSERT_EQ(f.model().DecodeByte(), data[i]) << i;
   }
   EXPECT_EQ(f.model().runLength, encoder.model().runLength);
+}
+
+}  // namespace
+
+namespace {
+
+// A binary context that escaped learns the symbol: its single state moves
+// into a list of its own with the frequency doubled below 30 (10 gives 20)
+// and 120 from 30 on, a frequency sum of that plus the escape estimate
+// (plus 1 when the current context has more than 3 states), and the new
+// state after it.
+TEST(PpmModel, BinaryContextGainsItsSecondState) {
+  const struct {
+    uint8_t freq;
+    uint32_t grown;
+    std::vector<std::pair<uint8_t, uint8_t>> current;  // 'a' first, the symbol
+    uint32_t currentSum;
+    uint32_t newFreq, sum;
+  } cases[] = {
+      // s0 = 30 - 4 - 7 = 19; sum 20 + 5 + 1 = 26; cf = 16 x 32 = 512,
+      // sf = 45: 6 sf <= cf < 12 sf gives 5.
+      {10, 20, {{'a', 8}, {'b', 3}, {'c', 2}, {'d', 1}}, 30, 5, 26 + 5},
+      // s0 = 20 - 2 - 7 = 11; sum 120 + 5 = 125; cf = 16 x 131 = 2096,
+      // sf = 136: past 15 sf gives 7.
+      {30, 120, {{'a', 8}, {'b', 4}}, 20, 7, 125 + 7},
+  };
+  for (const auto& c : cases) {
+    HandModel m;
+    const uint32_t current = m.Context(m.root(), c.current, c.currentSum);
+    const uint32_t binary = m.Context(current, {{'q', c.freq}}, 0);
+    m.currentContext = current;
+    m.topContext = binary;
+    m.hitState = m.Stats(current);
+    m.orderDrop = 1;
+    m.escapeEstimate = 5;
+    m.UpdateAfterSymbol();
+
+    ASSERT_EQ(m.StatsCount(binary), 2u) << int(c.freq);
+    const uint32_t list = m.Stats(binary);
+    EXPECT_TRUE(m.ValidList(list, 2));
+    EXPECT_EQ(m.Symbol(PpmModel::StateAt(list, 0)), 'q');
+    EXPECT_EQ(m.Freq(PpmModel::StateAt(list, 0)), c.grown);
+    EXPECT_EQ(m.Symbol(PpmModel::StateAt(list, 1)), 'a');
+    EXPECT_EQ(m.Freq(PpmModel::StateAt(list, 1)), c.newFreq);
+    EXPECT_EQ(m.FreqSum(binary), c.sum);
+    // The symbol went to the text; both new successors point after it.
+    EXPECT_EQ(m.At(0)[0], 'a');
+    EXPECT_EQ(m.Successor(PpmModel::StateAt(list, 1)), 1u);
+    EXPECT_EQ(m.Successor(m.Stats(current)), 1u);
+    EXPECT_EQ(m.currentContext, current);
+  }
+}
+
+// The stamp that masks escaped symbols wraps from 255 to 0 when a shorter
+// context finds the symbol; the same decoding clears the mask and starts
+// again at 1, on both sides alike.
+TEST(PpmModel, MaskStampWrapsWithinOneDecoding) {
+  Bytes data;
+  for (int i = 0; i < 10; i++)
+    data.insert(data.end(), {'a', 'b', 'c'});
+  const size_t fresh = data.size();  // 'X' after "bc": unknown above the root
+  data.push_back('X');
+  for (int i = 0; i < 10; i++)
+    data.insert(data.end(), {'a', 'b', 'c', 'X'});
+  auto stampBefore = [&](PpmModel& model, size_t i) {
+    if (i == fresh) {
+      model.maskStamp = 255;
+      memset(model.symbolMask, 0, sizeof(model.symbolMask));
+    }
+  };
+
+  ppmwriter::PpmEncoder encoder;
+  Bytes packed;
+  ppmwriter::PpmBlockHeader header;
+  header.order = 2;
+  header.megabytes = 1;
+  encoder.BeginBlock(&packed, header);
+  for (size_t i = 0; i < data.size(); i++) {
+    stampBefore(encoder.model(), i);
+    encoder.EncodeByte(data[i]);
+    if (i == fresh) {
+      EXPECT_EQ(encoder.model().maskStamp, 1);
+    }
+  }
+  encoder.EndBlock();
+
+  HeaderFixture f(packed);
+  ASSERT_TRUE(f.Read());
+  for (size_t i = 0; i < data.size(); i++) {
+    stampBefore(f.model(), i);
+    ASSERT_EQ(f.model().DecodeByte(), data[i]) << i;
+    if (i == fresh) {
+      EXPECT_EQ(f.model().maskStamp, 1);
+      EXPECT_EQ(std::count(f.model().symbolMask, f.model().symbolMask + kPpmSymbols, 0),
+                ptrdiff_t(kPpmSymbols));
+    }
+  }
 }
 
 }  // namespace
