@@ -288,10 +288,11 @@ TEST(PpmModel, ByteInputStopsAtTheValidEnd) {
   EXPECT_EQ(f.model().DecodeByte(), -1);
 }
 
-// A run of hits counts up without bound: past the largest signed value it
-// wraps, on both sides alike (a signed overflow would be undefined).
-TEST(PpmModel, RunLengthWraps) {
-  const Bytes data(3000, 'a');
+// Codes data as one order-2 block in 1 MiB and decodes it again byte by
+// byte; hook(model, i, done) runs on the encoder's and then on the
+// decoder's model before byte i and after it (done true).
+template <class Hook>
+void RoundTripWithHook(const Bytes& data, Hook hook) {
   ppmwriter::PpmEncoder encoder;
   Bytes packed;
   ppmwriter::PpmBlockHeader header;
@@ -299,21 +300,35 @@ TEST(PpmModel, RunLengthWraps) {
   header.megabytes = 1;
   encoder.BeginBlock(&packed, header);
   for (size_t i = 0; i < data.size(); i++) {
-    if (i == 100)
-      encoder.model().runLength = INT32_MAX - 5;
+    hook(encoder.model(), i, false);
     encoder.EncodeByte(data[i]);
+    hook(encoder.model(), i, true);
   }
-  EXPECT_LT(encoder.model().runLength, 0);
   encoder.EndBlock();
 
   HeaderFixture f(packed);
   ASSERT_TRUE(f.Read());
   for (size_t i = 0; i < data.size(); i++) {
-    if (i == 100)
-      f.model().runLength = INT32_MAX - 5;
+    hook(f.model(), i, false);
     ASSERT_EQ(f.model().DecodeByte(), data[i]) << i;
+    hook(f.model(), i, true);
   }
-  EXPECT_EQ(f.model().runLength, encoder.model().runLength);
+}
+
+// A run of hits counts up without bound: past the largest signed value it
+// wraps, on both sides alike (a signed overflow would be undefined).
+TEST(PpmModel, RunLengthWraps) {
+  const Bytes data(3000, 'a');
+  std::vector<int32_t> ends;  // the encoder's, then the decoder's
+  RoundTripWithHook(data, [&](PpmModel& model, size_t i, bool done) {
+    if (!done && i == 100)
+      model.runLength = INT32_MAX - 5;
+    if (done && i + 1 == data.size())
+      ends.push_back(model.runLength);
+  });
+  ASSERT_EQ(ends.size(), 2u);
+  EXPECT_LT(ends[0], 0);
+  EXPECT_EQ(ends[1], ends[0]);
 }
 
 }  // namespace
@@ -378,39 +393,18 @@ TEST(PpmModel, MaskStampWrapsWithinOneDecoding) {
   data.push_back('X');
   for (int i = 0; i < 10; i++)
     data.insert(data.end(), {'a', 'b', 'c', 'X'});
-  auto stampBefore = [&](PpmModel& model, size_t i) {
-    if (i == fresh) {
+  RoundTripWithHook(data, [&](PpmModel& model, size_t i, bool done) {
+    if (i != fresh)
+      return;
+    if (!done) {
       model.maskStamp = 255;
       memset(model.symbolMask, 0, sizeof(model.symbolMask));
+      return;
     }
-  };
-
-  ppmwriter::PpmEncoder encoder;
-  Bytes packed;
-  ppmwriter::PpmBlockHeader header;
-  header.order = 2;
-  header.megabytes = 1;
-  encoder.BeginBlock(&packed, header);
-  for (size_t i = 0; i < data.size(); i++) {
-    stampBefore(encoder.model(), i);
-    encoder.EncodeByte(data[i]);
-    if (i == fresh) {
-      EXPECT_EQ(encoder.model().maskStamp, 1);
-    }
-  }
-  encoder.EndBlock();
-
-  HeaderFixture f(packed);
-  ASSERT_TRUE(f.Read());
-  for (size_t i = 0; i < data.size(); i++) {
-    stampBefore(f.model(), i);
-    ASSERT_EQ(f.model().DecodeByte(), data[i]) << i;
-    if (i == fresh) {
-      EXPECT_EQ(f.model().maskStamp, 1);
-      EXPECT_EQ(std::count(f.model().symbolMask, f.model().symbolMask + kPpmSymbols, 0),
-                ptrdiff_t(kPpmSymbols));
-    }
-  }
+    EXPECT_EQ(model.maskStamp, 1);
+    EXPECT_EQ(std::count(model.symbolMask, model.symbolMask + kPpmSymbols, 0),
+              ptrdiff_t(kPpmSymbols));
+  });
 }
 
 }  // namespace
