@@ -46,7 +46,10 @@ public:
   // given, else into out, resized to the unpacked size, which may be at most
   // memoryLimit bytes. True when the data was read whole and its CRC
   // matched, or when the block has none; on failure out is emptied.
-  bool ReadServiceData(ByteBuffer* out, OutputSink* file, uint32_t memoryLimit);
+  // Encrypted data is keyed with key, or with the reader's password when key
+  // is null.
+  bool ReadServiceData(ByteBuffer* out, OutputSink* file, uint32_t memoryLimit,
+                       const char* key = nullptr);
   // The Service block last read as comment text (narrow, or UTF-16LE
   // converted to the ANSI code page) in text; its length, 0 on failure.
   int32_t ReadCommentBlock(ByteBuffer& text);
@@ -104,7 +107,7 @@ private:
   bool CheckEncryptedHeaderCrc();
   bool AdvanceNextBlock(uint64_t dataSize);
   bool ServiceDataReadable(uint32_t memoryLimit, bool toMemory);
-  bool UnpackServiceData(ByteBuffer* out, OutputSink* file);
+  bool UnpackServiceData(ByteBuffer* out, OutputSink* file, const char* key);
   void ReportBrokenBlock();
 
   uint8_t marker[kMarkerSize];

@@ -73,16 +73,19 @@ bool BlockReader::ServiceDataReadable(uint32_t memoryLimit, bool toMemory) {
   return true;
 }
 
-bool BlockReader::ReadServiceData(ByteBuffer* out, OutputSink* file, uint32_t memoryLimit) {
+bool BlockReader::ReadServiceData(ByteBuffer* out, OutputSink* file, uint32_t memoryLimit,
+                                  const char* key) {
   const EntryHeader& entry = serviceEntry;
   const bool toMemory = file == nullptr && out != nullptr;
   if (!ServiceDataReadable(memoryLimit, toMemory))
     return false;
   if (entry.packSizeLow == 0 && (entry.flags & EntryFlags::ContinuesInNext) == 0)
     return true;
-  if ((entry.flags & EntryFlags::Encrypted) != 0 && password[0] == '\0')
+  if (key == nullptr)
+    key = password;
+  if ((entry.flags & EntryFlags::Encrypted) != 0 && key[0] == '\0')
     return false;
-  const bool good = UnpackServiceData(toMemory ? out : nullptr, file);
+  const bool good = UnpackServiceData(toMemory ? out : nullptr, file, key);
   if (!good) {
     ReportError(SourceName(), LoadText(kTextServiceDataCrc), entry.name);
     gErrorState.SetExitCode(kExitCrcError);
@@ -94,7 +97,7 @@ bool BlockReader::ReadServiceData(ByteBuffer* out, OutputSink* file, uint32_t me
 
 // The data through the reader's service flow; true when it filled the
 // unpacked size exactly and its CRC matched.
-bool BlockReader::UnpackServiceData(ByteBuffer* out, OutputSink* file) {
+bool BlockReader::UnpackServiceData(ByteBuffer* out, OutputSink* file, const char* key) {
   EntryHeader& entry = serviceEntry;
   serviceFlow.Reset();
   BlockDecoder decoder(&serviceFlow);
@@ -103,7 +106,7 @@ bool BlockReader::UnpackServiceData(ByteBuffer* out, OutputSink* file) {
     serviceFlow.DirectOutputToMemory(out->data, static_cast<uint32_t>(out->count));
   }
   if ((entry.flags & EntryFlags::Encrypted) != 0)
-    serviceFlow.SetupCipher(entry.unpVersion, password,
+    serviceFlow.SetupCipher(entry.unpVersion, key,
                             (entry.flags & EntryFlags::HasSalt) != 0 ? entry.salt : nullptr,
                             entry.unpVersion >= kFirstScratchVersion);
   serviceFlow.packedLeft = entry.packSizeLow;

@@ -11,12 +11,13 @@
 
 #include <stdint.h>
 
+#include "platform/FolderMadeObserver.h"
 #include "platform/Text.h"
 #include "platform/TimeRecord.h"
 
 constexpr uint32_t kInvalidAttributes = 0xFFFFFFFFu;  // INVALID_FILE_ATTRIBUTES
 constexpr uint32_t kAttributeReadOnly = 0x01;
-constexpr uint32_t kAttributeDirectory = 0x10;
+constexpr uint32_t kFileAttributeDirectory = 0x10;
 
 // The platform asked once per process. Tests may fill it to take the
 // non-NT paths.
@@ -40,8 +41,9 @@ int MakeDirectory(const char* name, const WideChar* nameW, uint32_t attributes);
 // prefixes (a drive, "\\server\share", a leading separator) are not
 // created, and folders that exist count as made. False when a folder could
 // not be made; the thread's last-error value is then that of the first
-// failing call.
-bool CreateAllDirectories(const char* path, const WideChar* pathW, bool skipLast);
+// failing call. An observer, when given, is told of each folder made.
+bool CreateAllDirectories(const char* path, const WideChar* pathW, bool skipLast,
+                          FolderMadeObserver* observer = nullptr);
 
 // Sets a folder's times (NT only; narrow name), keeping a read-only folder
 // read-only.
@@ -52,13 +54,17 @@ bool PathExists(const char* name, const WideChar* nameW);
 // kInvalidAttributes when the name does not exist.
 uint32_t GetAttributes(const char* name, const WideChar* nameW);
 inline bool IsDirectoryAttribute(uint32_t attributes) {
-  return attributes != kInvalidAttributes && (attributes & kAttributeDirectory) != 0;
+  return attributes != kInvalidAttributes && (attributes & kFileAttributeDirectory) != 0;
 }
 bool SetAttributes(const char* name, const WideChar* nameW, uint32_t attributes);
 inline bool ClearAttributes(const char* name, const WideChar* nameW) {
   return SetAttributes(name, nameW, 0);
 }
 bool DeleteOneFile(const char* name, const WideChar* nameW);
+
+// Test seam: when set, called in place of DeleteFileW (nameW given) or
+// DeleteFileA (nameW null); non-zero is success. The module never sets it.
+extern int (*gDeleteFileHook)(const char* name, const WideChar* nameW);
 
 // The full path of source in destination (kNameBufferSize characters); when
 // it cannot be resolved, source itself.
@@ -75,6 +81,11 @@ struct FoundEntry {
   uint64_t accessFileTime;
   uint64_t writeFileTime;
 };
+
+// Puts back the times found for a file or folder (entry from
+// FindSingleFile), through a handle that may only write attributes, so that
+// a read-only file takes them too. False when it cannot be opened.
+bool SetFoundTimes(const char* name, const WideChar* nameW, const FoundEntry& entry);
 
 // One FindFirstFile (no handle) or FindNextFile step that fills the entry;
 // the search handle, or the invalid handle when nothing was found. A failed

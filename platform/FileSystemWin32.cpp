@@ -27,6 +27,13 @@ bool UseWideName(const WideChar* nameW) {
   return GetNtMajorVersion() != 0 && nameW != nullptr && nameW[0] != 0;
 }
 
+FILETIME AsFileTime(uint64_t value) {
+  FILETIME time;
+  time.dwLowDateTime = static_cast<DWORD>(value);
+  time.dwHighDateTime = static_cast<DWORD>(value >> 32);
+  return time;
+}
+
 // Directory creation results.
 constexpr int kMadeDirectory = 0;
 constexpr int kDirectoryFailed = 1;
@@ -59,13 +66,17 @@ int MakeDirectory(const char* name, const WideChar* nameW, uint32_t attributes) 
 namespace {
 
 struct DirectoryWalk {
+  FolderMadeObserver* observer = nullptr;
   bool failed = false;
   DWORD firstError = ERROR_SUCCESS;
 
   // A folder that exists already counts as made.
   void Make(const char* name, const WideChar* nameW) {
-    if (MakeDirectory(name, nameW, 0) == kMadeDirectory)
+    if (MakeDirectory(name, nameW, 0) == kMadeDirectory) {
+      if (observer != nullptr)
+        observer->FolderMade(name, nameW);
       return;
+    }
     const DWORD error = GetLastError();
     if (IsDirectoryAttribute(GetAttributes(name, nameW)))
       return;
@@ -125,8 +136,10 @@ void MakeEveryPrefix(const Char* path, DirectoryWalk* walk) {
 
 }  // namespace
 
-bool CreateAllDirectories(const char* path, const WideChar* pathW, bool skipLast) {
+bool CreateAllDirectories(const char* path, const WideChar* pathW, bool skipLast,
+                          FolderMadeObserver* observer) {
   DirectoryWalk walk;
+  walk.observer = observer;
   const bool wide = pathW != nullptr && pathW[0] != 0;
   if (wide) {
     MakeEveryPrefix(pathW, &walk);
@@ -166,8 +179,7 @@ void SetDirectoryTimes(const char* name, const TimeRecord* mtime, const TimeReco
       uint64_t value;
       if (records[i] == nullptr || !records[i]->IsSet() || !records[i]->ToFileTime(&value))
         continue;
-      times[i].dwLowDateTime = static_cast<DWORD>(value);
-      times[i].dwHighDateTime = static_cast<DWORD>(value >> 32);
+      times[i] = AsFileTime(value);
       used[i] = &times[i];
     }
     SetFileTime(folder, used[0], used[1], used[2]);
@@ -190,8 +202,30 @@ bool SetAttributes(const char* name, const WideChar* nameW, uint32_t attributes)
                              : SetFileAttributesA(name, attributes)) != 0;
 }
 
+int (*gDeleteFileHook)(const char* name, const WideChar* nameW);
+
 bool DeleteOneFile(const char* name, const WideChar* nameW) {
+  if (gDeleteFileHook != nullptr)
+    return gDeleteFileHook(name, UseWideName(nameW) ? nameW : nullptr) != 0;
   return (UseWideName(nameW) ? DeleteFileW(AsWin(nameW)) : DeleteFileA(name)) != 0;
+}
+
+bool SetFoundTimes(const char* name, const WideChar* nameW, const FoundEntry& entry) {
+  constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  // Backup semantics open folders as well as files.
+  HANDLE handle = UseWideName(nameW)
+                      ? CreateFileW(AsWin(nameW), FILE_WRITE_ATTRIBUTES, kShareAll, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)
+                      : CreateFileA(name, FILE_WRITE_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE)
+    return false;
+  const FILETIME creation = AsFileTime(entry.creationFileTime);
+  const FILETIME access = AsFileTime(entry.accessFileTime);
+  const FILETIME write = AsFileTime(entry.writeFileTime);
+  const bool done = SetFileTime(handle, &creation, &access, &write) != 0;
+  CloseHandle(handle);
+  return done;
 }
 
 void GetFullPath(const char* source, char* destination) {
