@@ -10,6 +10,7 @@
 #include "archive/ArchiveReader.h"
 #include "crypto/CryptoConstants.h"
 #include "decompress/LzDecoder.h"
+#include "extract/FileServiceBlocks.h"
 #include "extract/OutputFile.h"
 #include "extract/OutputName.h"
 #include "platform/Crc32.h"
@@ -62,8 +63,8 @@ struct Extractor::EntryNames {
 
 Extractor::Extractor()
     : decoder(nullptr), filesProcessed(0), selectedCount(0), allArgumentsExact(true),
-      lastFileExtracted(false), passwordFailed(false), signatureSeen(false),
-      currentReader(nullptr) {
+      lastFileExtracted(false), lastOutputCreated(false), passwordFailed(false),
+      signatureSeen(false), currentReader(nullptr) {
   archiveName[0] = '\0';
   archiveNameW[0] = 0;
   memset(password, 0, sizeof(password));
@@ -170,8 +171,11 @@ bool Extractor::HandleBlock(JobSettings& job, ArchiveReader& reader, int headerS
     case BlockType::Service:
       if (memcmp(reader.serviceEntry.name, kAntivirusBlockName, sizeof(kAntivirusBlockName)) == 0)
         signatureSeen = true;
-      // The blocks that follow a completely extracted file (lastFileExtracted)
-      // belong to it; their security and streams are not applied yet.
+      // The blocks that follow a completely extracted file or folder belong
+      // to it.
+      if (lastFileExtracted)
+        ApplyFileServiceBlock(job, reader,
+                              {outputName, WideOrNull(outputNameW), lastOutputCreated, password});
       reader.SkipToNextBlock();
       return true;
     case BlockType::End:
@@ -218,6 +222,7 @@ void Extractor::MakeEntryNames(const EntryHeader& entry, EntryNames& names) {
 bool Extractor::HandleFileEntry(JobSettings& job, ArchiveReader& reader) {
   EntryHeader& entry = reader.fileEntry;
   lastFileExtracted = false;
+  lastOutputCreated = false;
   if (signatureSeen)
     return false;
   if (job.fileArguments.count <= selectedCount && allArgumentsExact)
@@ -330,8 +335,9 @@ void Extractor::ExtractDirectory(JobSettings& job, ArchiveReader& reader, bool n
   // Folder times go by the narrow name alone.
   const OutputTimes times = narrowNamesFile ? EntryTimes(job, entry) : OutputTimes{};
   if (CreateOutputFolder(outputName, outputNameW, entry.attributes, entry.dosTime, entry.unpSize,
-                         times)) {
+                         times, &createdFolders)) {
     lastFileExtracted = true;
+    lastOutputCreated = createdFolders.Contains(outputName, WideOrNull(outputNameW));
     return;
   }
   ReportError(reader.SourceName(), LoadText(kTextCannotCreateFolder), outputName);
@@ -348,7 +354,7 @@ bool Extractor::CreateEntryFile(ArchiveReader& reader, OutputFile& output, bool 
   if (!OutputHasStreamSeparator()) {
     bool reject = false;
     if (CreateOutputFile(&output, outputName, entry.dosTime, entry.unpSize, &reject,
-                         WideOrNull(outputNameW)))
+                         WideOrNull(outputNameW), &createdFolders))
       return true;
     if (reject)
       return false;
@@ -360,7 +366,7 @@ bool Extractor::CreateEntryFile(ArchiveReader& reader, OutputFile& output, bool 
   ReportError(reader.SourceName(), LoadText(kTextInvalidFileName), outputName);
   RepairOutputNames(narrowNamesFile);
   if (CreateRepairedOutputFile(&output, outputName, WideOrNull(outputNameW), entry.dosTime,
-                               entry.unpSize))
+                               entry.unpSize, &createdFolders))
     return true;
   gErrorState.ReportCreateErrorIn(reader.SourceName(), outputName);
   return false;
@@ -451,6 +457,7 @@ void Extractor::ExtractData(JobSettings& job, ArchiveReader& reader, OutputFile&
   output.Close();
   output.SetAttributes(last.attributes);
   lastFileExtracted = true;
+  lastOutputCreated = true;  // created, or replaced with the user's consent
 }
 
 // The data must match the stored CRC and be as long as the entry says: a

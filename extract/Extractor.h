@@ -3,7 +3,7 @@
 // folder, creates the folder or the output file, sends the entry's data
 // through the data flow and the decoder, checks it and gives the file its
 // times and attributes. Service blocks that follow a completely extracted
-// file apply to that file.
+// file or folder apply to it: its security descriptor and its streams.
 //
 // The Extractor is itself the data flow of the file entries, so the decoder
 // and the volume switch reach it wherever they expect a DataFlow.
@@ -12,6 +12,7 @@
 #include <stdint.h>
 
 #include "archive/DataFlow.h"
+#include "extract/CreatedFolders.h"
 #include "extract/JobSettings.h"
 #include "platform/Text.h"
 
@@ -42,6 +43,9 @@ public:
   WideChar archiveNameW[kNameBufferSize];
   char password[kPasswordSize];
   bool lastFileExtracted;
+  // The last file or folder is one this run created or replaced: only then
+  // may a security descriptor from the archive go to it.
+  bool lastOutputCreated;
   char outputName[kNameBufferSize];
   WideChar outputNameW[kNameBufferSize];
   bool passwordFailed;
@@ -69,4 +73,5 @@ private:
                    bool noOutput, bool solidSkip);
 
   ArchiveReader* currentReader;
+  CreatedFolders createdFolders;
 };

@@ -88,7 +88,7 @@ bool ResolveShortNameClash(const char* name, const WideChar* wideName) {
 }
 
 bool CreateOutputFile(DiskFile* file, char* name, uint32_t dosTime, uint64_t size, bool* reject,
-                      WideChar* wideName) {
+                      WideChar* wideName, FolderMadeObserver* madeFolders) {
   if (reject != nullptr)
     *reject = false;
   bool triedShortName = false;
@@ -127,7 +127,7 @@ bool CreateOutputFile(DiskFile* file, char* name, uint32_t dosTime, uint64_t siz
   // made; if that does not help, the file gets its attributes back.
   const uint32_t attributes = GetAttributes(name, wide);
   ClearAttributes(name, wide);
-  CreateAllDirectories(name, wide, true);
+  CreateAllDirectories(name, wide, true, madeFolders);
   const bool done = file != nullptr ? file->Create(name, wide) : DeleteOneFile(name, wide);
   if (!done && attributes != kInvalidAttributes)
     SetAttributes(name, wide, attributes);
@@ -135,24 +135,26 @@ bool CreateOutputFile(DiskFile* file, char* name, uint32_t dosTime, uint64_t siz
 }
 
 bool CreateRepairedOutputFile(DiskFile* file, char* name, WideChar* wideName, uint32_t dosTime,
-                              uint64_t size) {
-  CreateAllDirectories(name, WideOrNull(wideName), true);
-  return CreateOutputFile(file, name, dosTime, size, nullptr, wideName);
+                              uint64_t size, FolderMadeObserver* madeFolders) {
+  CreateAllDirectories(name, WideOrNull(wideName), true, madeFolders);
+  return CreateOutputFile(file, name, dosTime, size, nullptr, wideName, madeFolders);
 }
 
 bool CreateOutputFolder(char* name, WideChar* wideName, uint32_t attributes, uint32_t dosTime,
-                        uint64_t size, const OutputTimes& times) {
+                        uint64_t size, const OutputTimes& times, FolderMadeObserver* madeFolders) {
   int result = MakeDirectory(name, WideOrNull(wideName), attributes);
   bool exists = false;
   if (result != 0) {
     exists = PathExists(name, WideOrNull(wideName));
     if (exists && !IsDirectoryAttribute(GetAttributes(name, WideOrNull(wideName)))) {
-      CreateOutputFile(nullptr, name, dosTime, size, nullptr, wideName);
+      CreateOutputFile(nullptr, name, dosTime, size, nullptr, wideName, madeFolders);
       exists = false;
     }
-    CreateAllDirectories(name, WideOrNull(wideName), true);
+    CreateAllDirectories(name, WideOrNull(wideName), true, madeFolders);
     result = MakeDirectory(name, WideOrNull(wideName), attributes);
   }
+  if (result == 0 && madeFolders != nullptr)
+    madeFolders->FolderMade(name, WideOrNull(wideName));
   if (result != 0 && !exists)
     return false;
   if (result != 0)

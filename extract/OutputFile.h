@@ -8,6 +8,7 @@
 
 #include "archive/OutputSink.h"
 #include "platform/DiskFile.h"
+#include "platform/FolderMadeObserver.h"
 #include "platform/Text.h"
 #include "platform/TimeRecord.h"
 
@@ -29,20 +30,23 @@ public:
 // holds the place of a folder (without one). name (kNameBufferSize bytes)
 // and wideName change in place when the user renames; a rename empties
 // wideName. *reject is true only when the user chose not to replace.
+// madeFolders, when given, is told of every folder made on the way.
 bool CreateOutputFile(DiskFile* file, char* name, uint32_t dosTime, uint64_t size, bool* reject,
-                      WideChar* wideName);
+                      WideChar* wideName, FolderMadeObserver* madeFolders = nullptr);
 
 // Creates the folders of a repaired name and the file under it; wideName
-// may be null.
+// may be null. madeFolders, when given, is told of every folder made.
 bool CreateRepairedOutputFile(DiskFile* file, char* name, WideChar* wideName, uint32_t dosTime,
-                              uint64_t size);
+                              uint64_t size, FolderMadeObserver* madeFolders = nullptr);
 
 // The folder of a folder entry, made with its attributes, or, where a folder
 // of that name stands already, given them; a file in its place goes only
 // with the user's consent. Then the times (none for a name the narrow calls
-// cannot reach). False when no folder stands there in the end.
+// cannot reach). False when no folder stands there in the end. madeFolders,
+// when given, is told of the folder and its parents where they were made.
 bool CreateOutputFolder(char* name, WideChar* wideName, uint32_t attributes, uint32_t dosTime,
-                        uint64_t size, const OutputTimes& times);
+                        uint64_t size, const OutputTimes& times,
+                        FolderMadeObserver* madeFolders = nullptr);
 
 // True when an existing file answered to name only through its 8.3 short
 // name and was given another one, so that name is free now.

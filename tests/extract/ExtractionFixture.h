@@ -115,7 +115,7 @@ protected:
     CopyStringTruncated(job.command, "X", sizeof(job.command));
     job.fileArguments.Add("*");
     job.AppendArchiveName(name, wideName);
-    job.restoreSecurity = true;
+    job.restoreSecurity = restoreSecurity;
     job.modificationTimeMode = job.creationTimeMode = job.accessTimeMode = 4;
     extractor = std::make_unique<Extractor>();
     extractor->Run(job);
@@ -184,5 +184,6 @@ protected:
 
   fs::path root;
   fs::path previous;
+  bool restoreSecurity = true;  // as the front end's job
   std::unique_ptr<Extractor> extractor;
 };

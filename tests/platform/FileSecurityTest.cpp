@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/FileSystem.h"
+#include "tests/platform/SecurityCalls.h"
 #include "tests/platform/Win32TestFolder.h"
 #include "tools/writer/SecurityDescriptor.h"
 
@@ -22,73 +23,13 @@ namespace {
 
 constexpr uint32_t kFileAllAccess = 0x1F01FF;
 
-// Whether the process token has the privilege enabled.
-bool PrivilegeEnabled(const char* name) {
-  HANDLE token = nullptr;
-  EXPECT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
-  LUID luid = {};
-  EXPECT_TRUE(LookupPrivilegeValueA(nullptr, name, &luid));
-  std::vector<uint8_t> buffer(4096);
-  DWORD length = 0;
-  EXPECT_TRUE(GetTokenInformation(token, TokenPrivileges, buffer.data(),
-                                  static_cast<DWORD>(buffer.size()), &length));
-  CloseHandle(token);
-  const auto* privileges = reinterpret_cast<const TOKEN_PRIVILEGES*>(buffer.data());
-  for (DWORD i = 0; i < privileges->PrivilegeCount; i++) {
-    const LUID_AND_ATTRIBUTES& p = privileges->Privileges[i];
-    if (p.Luid.LowPart == luid.LowPart && p.Luid.HighPart == luid.HighPart)
-      return (p.Attributes & SE_PRIVILEGE_ENABLED) != 0;
-  }
-  return false;
-}
-
-void SetPrivilege(const char* name, bool enabled) {
-  HANDLE token = nullptr;
-  ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES, &token));
-  TOKEN_PRIVILEGES wanted = {};
-  wanted.PrivilegeCount = 1;
-  ASSERT_TRUE(LookupPrivilegeValueA(nullptr, name, &wanted.Privileges[0].Luid));
-  wanted.Privileges[0].Attributes = enabled ? SE_PRIVILEGE_ENABLED : 0;
-  ASSERT_TRUE(AdjustTokenPrivileges(token, FALSE, &wanted, 0, nullptr, nullptr));
-  CloseHandle(token);
-}
-
-struct Call {
-  std::string name;
-  std::u16string wideName;
-  bool wide = false;
-  uint32_t information = 0;
-  std::vector<uint8_t> descriptor;
-  bool securityEnabled = false;
-  bool restoreEnabled = false;
-};
-
-std::vector<Call> gCalls;
-int gHookResult = 1;
-
-int RecordCall(const char* name, const WideChar* nameW, uint32_t information,
-               const void* descriptor) {
-  Call call;
-  call.name = name;
-  call.wide = nameW != nullptr;
-  if (nameW != nullptr)
-    call.wideName = reinterpret_cast<const char16_t*>(nameW);
-  call.information = information;
-  const uint8_t* bytes = static_cast<const uint8_t*>(descriptor);
-  call.descriptor.assign(bytes, bytes + GetSecurityDescriptorLength(const_cast<void*>(descriptor)));
-  call.securityEnabled = PrivilegeEnabled("SeSecurityPrivilege");
-  call.restoreEnabled = PrivilegeEnabled("SeRestorePrivilege");
-  gCalls.push_back(call);
-  return gHookResult;
-}
-
 class FileSecurityTest : public Win32TestFolder {
 protected:
   void SetUp() override {
     Win32TestFolder::SetUp();
-    gCalls.clear();
-    gHookResult = 1;
-    gSetFileSecurityHook = RecordCall;
+    SecurityCalls().clear();
+    SecurityCallResult() = 1;
+    gSetFileSecurityHook = RecordSecurityCall;
     SetPrivilege("SeSecurityPrivilege", false);
     SetPrivilege("SeRestorePrivilege", false);
   }
@@ -112,17 +53,17 @@ TEST_F(FileSecurityTest, PrivilegesAreEnabledForTheCallOnly) {
   const std::u16string wide = u"f\u00FCr.txt";
   for (bool securityBefore : {false, true}) {
     SCOPED_TRACE(securityBefore);
-    gCalls.clear();
+    SecurityCalls().clear();
     SetPrivilege("SeSecurityPrivilege", securityBefore);
     EXPECT_TRUE(Apply("fur.txt", &wide, descriptor));
-    ASSERT_EQ(gCalls.size(), 1u);
-    EXPECT_EQ(gCalls[0].name, "fur.txt");
-    EXPECT_TRUE(gCalls[0].wide);
-    EXPECT_EQ(gCalls[0].wideName, wide);
-    EXPECT_EQ(gCalls[0].descriptor, descriptor);
-    EXPECT_EQ(gCalls[0].information, kSecurityInfoBase | kSecurityInfoSacl);
-    EXPECT_TRUE(gCalls[0].securityEnabled);
-    EXPECT_TRUE(gCalls[0].restoreEnabled);
+    ASSERT_EQ(SecurityCalls().size(), 1u);
+    EXPECT_EQ(SecurityCalls()[0].name, "fur.txt");
+    EXPECT_TRUE(SecurityCalls()[0].wide);
+    EXPECT_EQ(SecurityCalls()[0].wideName, wide);
+    EXPECT_EQ(SecurityCalls()[0].descriptor, descriptor);
+    EXPECT_EQ(SecurityCalls()[0].information, kSecurityInfoBase | kSecurityInfoSacl);
+    EXPECT_TRUE(SecurityCalls()[0].securityEnabled);
+    EXPECT_TRUE(SecurityCalls()[0].restoreEnabled);
     EXPECT_EQ(PrivilegeEnabled("SeSecurityPrivilege"), securityBefore);
     EXPECT_FALSE(PrivilegeEnabled("SeRestorePrivilege"));
   }
@@ -134,10 +75,10 @@ TEST_F(FileSecurityTest, NarrowNameWhereTheWideCallsAreNotUsed) {
   gPlatformVersion = {true, VER_PLATFORM_WIN32_WINDOWS, 4};
   const std::u16string wide = u"wide.txt";
   EXPECT_TRUE(Apply("narrow.txt", &wide, descriptor));
-  ASSERT_EQ(gCalls.size(), 2u);
-  EXPECT_FALSE(gCalls[0].wide);
-  EXPECT_EQ(gCalls[1].name, "narrow.txt");
-  EXPECT_FALSE(gCalls[1].wide);
+  ASSERT_EQ(SecurityCalls().size(), 2u);
+  EXPECT_FALSE(SecurityCalls()[0].wide);
+  EXPECT_EQ(SecurityCalls()[1].name, "narrow.txt");
+  EXPECT_FALSE(SecurityCalls()[1].wide);
 }
 
 TEST_F(FileSecurityTest, UnsoundDescriptorsNeverReachTheSystem) {
@@ -156,12 +97,12 @@ TEST_F(FileSecurityTest, UnsoundDescriptorsNeverReachTheSystem) {
   shared[16] = 36;
   for (const auto& bytes : {std::vector<uint8_t>{}, cut, offsetBeyond, notSelfRelative, shared})
     EXPECT_FALSE(Apply("x.txt", nullptr, bytes)) << bytes.size();
-  EXPECT_TRUE(gCalls.empty());
+  EXPECT_TRUE(SecurityCalls().empty());
 }
 
 TEST_F(FileSecurityTest, TheSystemsAnswerIsTheResult) {
   const std::vector<uint8_t> descriptor = yw::SelfRelativeBytes(yw::EveryoneDescriptor(1));
-  gHookResult = 0;
+  SecurityCallResult() = 0;
   EXPECT_FALSE(Apply("x.txt", nullptr, descriptor));
   EXPECT_FALSE(PrivilegeEnabled("SeSecurityPrivilege"));
   EXPECT_FALSE(PrivilegeEnabled("SeRestorePrivilege"));

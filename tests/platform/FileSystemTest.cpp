@@ -58,6 +58,26 @@ TEST_F(FileSystemTest, CreateAllDirectoriesOnAbsoluteAndWidePaths) {
   EXPECT_TRUE(std::filesystem::is_directory(root_ / L"\u0416" / L"\u0438"));
 }
 
+// The observer hears of the folders made, in order, in the form the call
+// was given; not of those that stood already.
+TEST_F(FileSystemTest, CreateAllDirectoriesTellsWhichFoldersItMade) {
+  struct Log : FolderMadeObserver {
+    void FolderMade(const char* name, const WideChar* nameW) override {
+      made.push_back(nameW != nullptr
+                         ? std::filesystem::path(reinterpret_cast<const wchar_t*>(nameW)).string()
+                         : std::string(name));
+    }
+    std::vector<std::string> made;
+  } log;
+  CreateDirectoryA("old", nullptr);
+  EXPECT_TRUE(CreateAllDirectories("old\\new\\deeper\\file.txt", nullptr, true, &log));
+  const std::wstring wide = L"old\\w\\x";
+  EXPECT_TRUE(
+      CreateAllDirectories("", reinterpret_cast<const WideChar*>(wide.c_str()), false, &log));
+  EXPECT_EQ(log.made,
+            (std::vector<std::string>{"old\\new", "old\\new\\deeper", "old\\w", "old\\w\\x"}));
+}
+
 TEST_F(FileSystemTest, CreateAllDirectoriesReportsTheFailingCall) {
   WriteAll(Path("file.txt"), "not a folder");
   SetLastError(ERROR_SUCCESS);
@@ -66,6 +86,29 @@ TEST_F(FileSystemTest, CreateAllDirectoriesReportsTheFailingCall) {
       << "the first failure's error, not that of the folders after it";
   EXPECT_FALSE(CreateAllDirectories("file.txt", nullptr, false));
   EXPECT_TRUE(CreateAllDirectories("file.txt", nullptr, true)) << "a file name alone makes nothing";
+}
+
+// The times found before are put back on a read-only file and on a folder.
+TEST_F(FileSystemTest, FoundTimesGoBack) {
+  WriteAll(Path("ro.txt"), "x");
+  SetFileAttributesA("ro.txt", FILE_ATTRIBUTE_READONLY);
+  CreateDirectoryA("dir", nullptr);
+  for (const char* name : {"ro.txt", "dir"}) {
+    SCOPED_TRACE(name);
+    FoundEntry found;
+    ASSERT_TRUE(FindSingleFile(name, nullptr, &found));
+    found.writeFileTime -= 10000000ull * 3600 * 24 * 400;
+    found.accessFileTime = found.writeFileTime;
+    EXPECT_TRUE(SetFoundTimes(name, nullptr, found));
+    FoundEntry now;
+    ASSERT_TRUE(FindSingleFile(name, nullptr, &now));
+    EXPECT_EQ(now.writeFileTime, found.writeFileTime);
+    EXPECT_EQ(now.accessFileTime, found.accessFileTime);
+  }
+  EXPECT_EQ(GetAttributes("ro.txt", nullptr) & FILE_ATTRIBUTE_READONLY,
+            static_cast<uint32_t>(FILE_ATTRIBUTE_READONLY));
+  FoundEntry found = {};
+  EXPECT_FALSE(SetFoundTimes("missing.txt", nullptr, found));
 }
 
 TEST_F(FileSystemTest, MakeDirectoryResults) {
