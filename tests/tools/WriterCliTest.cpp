@@ -1,6 +1,6 @@
 // The command-line tool, run as a program on a folder tree: stored names and
-// order, content, comment, self-extracting layout, volume sets and its exit
-// codes.
+// order, content, comment, self-extracting layout, volume sets, streams and
+// descriptors, and its exit codes.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -135,6 +135,28 @@ TEST_F(WriterCli, VolumeSet) {
   ASSERT_EQ(Run("--old-numbering --volume-size 1k -o old.yul -C payload sub/big.bin"), 0);
   EXPECT_TRUE(fs::exists(dir / "old.y00"));
   EXPECT_TRUE(fs::exists(dir / "old.y01"));
+}
+
+// A file NAME:STREAM beside NAME becomes a stream of NAME, after the
+// descriptor every entry gets; beside nothing it stays a file of its own.
+TEST_F(WriterCli, StreamsAndDescriptors) {
+  Write("payload/a.txt:s", "stream");
+  Write("payload/sub:t", "of a folder");
+  Write("payload/lone:x", "no file a stream could belong to");
+  ASSERT_EQ(Run("--streams --acl-everyone --method lz36 -o out.yul -C payload ."), 0);
+  bool ok = false;
+  const std::vector<Block> blocks = Walk(Read("out.yul"), 0, &ok);
+  ASSERT_TRUE(ok);
+  std::vector<std::string> names;
+  for (const Block& b : blocks)
+    if (b.type == yulwriter::BlockType::File || b.type == yulwriter::BlockType::Service)
+      names.push_back(b.Name());
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"a.txt", "ACL", "STM", "lone:x", "ACL", "sub", "ACL", "STM",
+                                      "sub\\big.bin", "ACL", "sub\\\xC3\xA9.txt", "ACL"}));
+  const Block& stream = blocks[3];
+  const size_t extra = stream.NameOffset() + stream.NameSize();
+  EXPECT_EQ(Bytes(stream.header.begin() + extra, stream.header.end()), (Bytes{':', 0, 's', 0}));
 }
 
 TEST_F(WriterCli, ExitCodes) {

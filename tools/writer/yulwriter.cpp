@@ -1,15 +1,18 @@
 // yulwriter: packs files and folders from disk into an archive, or into a
 // self-extracting file behind a given module, with an optional comment (the
-// setup script). Run `yulwriter --help` for the usage.
+// setup script), security descriptors and streams. Run `yulwriter --help`
+// for the usage.
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "tools/writer/ArchiveWriter.h"
 #include "tools/writer/DiskSource.h"
+#include "tools/writer/SecurityDescriptor.h"
 #include "tools/writer/SelfExtractor.h"
 #include "tools/writer/VolumeFiles.h"
 #ifdef YULWRITER_HAVE_LZ
@@ -68,6 +71,10 @@ const char kUsage[] =
     "  --old-numbering      volumes OUTPUT, then .y00, .y01, ... (default: the number in\n"
     "                       OUTPUT counts up: setup.part1.exe, setup.part2.yul, ...)\n"
     "  --names utf8|compressed  the form of non-ASCII names (default utf8)\n"
+    "  --acl-everyone       after every file and folder, an \"ACL\" block: owner and\n"
+    "                       group Administrators, full access for everyone\n"
+    "  --streams            a file NAME:STREAM beside NAME becomes the stream :STREAM of\n"
+    "                       NAME (the form in which Wine keeps streams)\n"
     "  -q                   print nothing but errors\n"
     "  -h, --help           this text\n"
     "\n"
@@ -87,7 +94,7 @@ struct CliOptions {
   uint64_t serviceBlocks = 0;
   int64_t offset = -1;
   bool commentUtf16 = false, solid = false, oldNumbering = false, quiet = false,
-       encryptHeaders = false;
+       encryptHeaders = false, aclEveryone = false, streams = false;
   NameForm names = NameForm::Utf8;
 };
 
@@ -168,6 +175,10 @@ int ParseArguments(int argc, char** argv, CliOptions& o, bool& help) {
       o.encryptHeaders = true;
     else if (arg == "--old-numbering")
       o.oldNumbering = true;
+    else if (arg == "--acl-everyone")
+      o.aclEveryone = true;
+    else if (arg == "--streams")
+      o.streams = true;
     else if (arg == "-q")
       o.quiet = true;
     else if (!arg.empty() && arg[0] == '-' && arg != "-")
@@ -228,6 +239,38 @@ int Fail(const std::string& problem) {
   return kExitFailure;
 }
 
+// One entry with the blocks that follow it.
+struct PackedEntry {
+  DiskEntry disk;
+  std::vector<EntryOptions> blocks;
+};
+
+// With streams, a file "NAME:STREAM" whose NAME came before is no entry of
+// its own but a stream of that entry; with acl, every entry gets a
+// descriptor. Streams come after the descriptor.
+std::vector<PackedEntry> AttachBlocks(const std::vector<DiskEntry>& entries, bool streams,
+                                      bool acl) {
+  constexpr uint32_t kFileAllAccess = 0x1F01FF;
+  std::vector<PackedEntry> out;
+  for (const DiskEntry& d : entries) {
+    const size_t colon = streams ? d.shownName.find(':') : std::string::npos;
+    if (colon != std::string::npos) {
+      const std::string base = d.shownName.substr(0, colon);
+      auto owner = std::find_if(out.begin(), out.end(),
+                                [&base](const PackedEntry& e) { return e.disk.shownName == base; });
+      if (owner != out.end()) {
+        owner->blocks.push_back(StreamEntry(Utf8ToUtf16(d.shownName.substr(colon)), d.entry.data));
+        continue;
+      }
+    }
+    out.push_back({d, {}});
+    if (acl)
+      out.back().blocks.push_back(
+          SecurityEntry(SelfRelativeBytes(EveryoneDescriptor(kFileAllAccess))));
+  }
+  return out;
+}
+
 EntryOptions CommentFrom(const std::vector<uint8_t>& bytes, bool utf16) {
   const std::string text(bytes.begin(), bytes.end());
   return utf16 ? CommentEntry(Utf8ToUtf16(text)) : CommentEntry(text);
@@ -238,6 +281,9 @@ int Run(const CliOptions& o) {
   std::unique_ptr<EntryPacker> packer = MakePacker(o.method, error);
   if (!error.empty())
     return Usage(error);
+  // Service data is unpacked by a decoder of its own: it must not move the
+  // state that solid files continue.
+  std::unique_ptr<EntryPacker> blockPacker = MakePacker(o.method, error);
   std::vector<DiskEntry> entries;
   for (const Input& input : o.inputs)
     if (!CollectFromDisk(input.base, input.path, o.names, entries, error))
@@ -281,7 +327,8 @@ int Run(const CliOptions& o) {
   for (uint64_t i = 0; i < o.serviceBlocks; i++)
     writer.AddEntry(padding);
   bool first = true;
-  for (DiskEntry& d : entries) {
+  for (PackedEntry& p : AttachBlocks(entries, o.streams, o.aclEveryone)) {
+    DiskEntry& d = p.disk;
     d.entry.packer = packer.get();
     d.entry.encryptor = encryptor.get();
     const bool file = (d.entry.flags & EntryFlags::Directory) != EntryFlags::Directory;
@@ -289,6 +336,11 @@ int Run(const CliOptions& o) {
       d.entry.flags |= EntryFlags::Solid;
     first = first && !file;
     writer.AddEntry(d.entry);
+    for (EntryOptions& block : p.blocks) {
+      block.packer = blockPacker.get();
+      block.encryptor = encryptor.get();
+      writer.AddEntry(block);
+    }
     if (!o.quiet)
       printf("added %s\n", d.shownName.c_str());
   }
