@@ -219,7 +219,12 @@ bool Click(Driver& d, int id) {
   return true;
 }
 
-// Message boxes take "\n" in the script for their line break.
+// Message boxes take "\n" in the script for their line break, in the text
+// of expect-text.
+constexpr char kExpectText[] = "expect-text ";
+// What a command's text is read up to: the end of its line, whose line
+// breaks belong to the text.
+constexpr char kEndOfText = '\0';
 std::string Unescape(const std::string& text) {
   std::string out;
   for (size_t i = 0; i < text.size(); i++) {
@@ -238,7 +243,7 @@ bool ExpectText(Driver& d, int id, const std::string& expected) {
   if (!WithControl(d, id, &control))
     return false;
   std::string text = ControlText(control);
-  if (text != Unescape(expected))
+  if (text != expected)
     return Fail("control " + std::to_string(id) + " reads \"" + text + "\"");
   return true;
 }
@@ -691,7 +696,7 @@ bool RunWindowCommand(Driver& d, const std::string& command, const std::string& 
   int id = 0;
   args >> id;
   std::string text;
-  std::getline(args >> std::ws, text);
+  std::getline(args >> std::ws, text, kEndOfText);
   if (command == "set-text")
     return SetText(d, id, text);
   if (command == "click")
@@ -710,12 +715,15 @@ bool RunWindowCommand(Driver& d, const std::string& command, const std::string& 
 bool RunSteps(Driver& d, const std::string& steps);
 
 bool Run(Driver& d, const std::string& raw) {
-  const std::string line = Expand(d, raw);
+  // "\n" is read in the script's own text only, before the variables are
+  // put in: a path may hold it (a folder named "ntfs").
+  const bool unescape = raw.compare(0, sizeof kExpectText - 1, kExpectText) == 0;
+  const std::string line = Expand(d, unescape ? Unescape(raw) : raw);
   std::istringstream in(line);
   std::string command;
   in >> command;
   std::string rest;
-  std::getline(in >> std::ws, rest);
+  std::getline(in >> std::ws, rest, kEndOfText);
   if (command.empty() || command[0] == '#')
     return true;
   std::printf("> %s\n", line.c_str());
