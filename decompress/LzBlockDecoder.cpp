@@ -109,11 +109,8 @@ void LzDecoder::DecodeStream(bool solid) {
     windowPos &= kWindowMask;
     if (bitReader.bytePos > inputBorder && !RefillInput())
       break;
-    if (WindowNearlyFull()) {
-      FlushWindow();
-      if (written > outputLimit)
-        return;
-    }
+    if (WindowNearlyFull() && !FlushFullWindow())
+      return;
     StepResult step = blockMode == kBlockPpm ? DecodePpmStep() : DecodeLzSymbols();
     if (step == StepResult::kStop)
       break;

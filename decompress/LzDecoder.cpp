@@ -64,6 +64,7 @@ void LzDecoder::ResetState(bool solid) {
   bitReader.bytePos = 0;
   bitReader.bitPos = 0;
   written = 0;
+  ResetFilterWork();
   // The bytes of the previous entry are dropped; the buffer reads as zero
   // past the valid length.
   memset(bitReader.buffer, 0, size_t(inputFillEnd));

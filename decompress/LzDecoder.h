@@ -16,8 +16,12 @@
 #include "decompress/BitReader.h"
 #include "decompress/DataFlowPort.h"
 #include "decompress/DecodeTable.h"
+#include "decompress/FilterVm.h"
 #include "decompress/LzFormat.h"
 #include "decompress/PpmModel.h"
+#include "platform/GrowableArray.h"
+
+struct FilterEntry;
 
 class LzDecoder {
 public:
@@ -50,10 +54,13 @@ public:
   bool ReadEndOfBlock();
   void CopyMatch(uint32_t length, uint32_t distance);
 
-  // Filter stage: the window flush and the filter records.
+  // Filter stage: the window flush and the filter records. AddFilter takes
+  // a record's flags and body, whatever framed it.
   void FlushWindow();
   bool ReadLzFilterRecord();
   bool ReadPpmFilterRecord();
+  bool AddFilter(uint8_t flags, const uint8_t* record, int32_t length);
+  void RunFilter(VmProgram* program);
   void ClearFilters();
 
   // The next PPM byte, or -1 after which the model has been reset and the
@@ -64,6 +71,11 @@ public:
   DataFlowPort* dataFlow;
   PpmModel ppmModel;
   int32_t ppmEscape = kPpmEscapeDefault;
+  FilterVm filterVm;
+  GrowableArray<FilterEntry*> filterDefinitions;  // indexed by filter number
+  GrowableArray<FilterEntry*> pendingFilters;     // record order; null once run
+  IntArray oldFilterLengths;                      // last block length per number
+  uint32_t lastFilterNumber = 0;                  // compared unsigned
   bool tablesRead = false;
   DecodeTable mainTable;
   DecodeTable distanceTable;
@@ -92,8 +104,23 @@ private:
   void ResetPpmModel();
   bool WindowNearlyFull() const;
   bool ReadCodeLengths(uint8_t* lengths);
+  bool FlushFullWindow();
+  void ResetFilterWork();
+  bool FiltersExhausted() const;
+  BitReader& LoadRecord(const uint8_t* record, int32_t length);
+  bool ReadFilterCode(BitReader& in, FilterEntry* definition, uint32_t* codeLength);
+  bool ReadFilterGlobalData(BitReader& in, uint8_t flags, FilterEntry* instance);
+  void CompactPendingFilters();
+  void RunInstance(int32_t index, const uint8_t** out, uint32_t* size);
+  int32_t RunBlockFilters(int32_t index);
   void WriteByte(uint8_t value) {
     window[windowPos] = value;
     windowPos = (windowPos + 1) & kWindowMask;
   }
+
+  BitReader recordReader;        // one filter record's body
+  int32_t recordReaderUsed = 0;  // bytes of it that may be non-zero
+  ByteBuffer filterCode;         // a new definition's code
+  uint32_t liveFilterCode = 0;   // code bytes of all definitions
+  bool pendingHasGaps = false;   // pendingFilters holds null entries
 };

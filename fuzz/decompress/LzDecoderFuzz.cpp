@@ -1,7 +1,7 @@
 // Arbitrary bytes as the packed data of one or two entries (the second solid),
 // decoded with a bounded output limit. The output must equal the plain
-// reference decoder's, byte for byte, up to a PPM block where the reference
-// stops; nothing may crash or hang.
+// reference decoder's, byte for byte, up to a PPM block or a filter record
+// where the reference stops; nothing may crash or hang.
 //
 // Byte 0: bit 0 the packing version (29 or 36), bit 1 a second solid entry;
 // byte 1: the output limit in KiB (0 means 4 MiB). The rest is packed data,
@@ -44,8 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     real.outputLimit = limit;
     real.Decompress(version, i == 1);
     reference.Decode(&referenceFlow, limit, i == 1);
-    if (reference.reachedPpm()) {
-      // The reference stops at a PPM block: its output comes first, and the
+    if (reference.reachedPpm() || reference.stoppedAtFilterRecord()) {
+      // The reference stops at a PPM block or a filter record: its output
+      // comes first, and the
       // windows are made equal again for the next input.
       if (realFlow.output.size() < referenceFlow.output.size() ||
           !std::equal(referenceFlow.output.begin(), referenceFlow.output.end(),

@@ -18,7 +18,8 @@ using lztest::Bytes;
 namespace {
 
 // Decodes the entries (the first non-solid, the rest solid) with the real
-// and the reference decoder and expects the same output for each.
+// and the reference decoder and expects the same output for each, up to a
+// filter record that damage made.
 void ExpectSameAsReference(const std::vector<Bytes>& entries, uint64_t limit, const char* what) {
   // One pair for all checks: both windows go through the same streams.
   static MemoryFlow realFlow, referenceFlow;
@@ -34,9 +35,10 @@ void ExpectSameAsReference(const std::vector<Bytes>& entries, uint64_t limit, co
     real.outputLimit = limit;
     real.Decompress(29, i > 0);
     reference.Decode(&referenceFlow, limit, i > 0);
-    if (reference.reachedPpm()) {
-      // Damage opened a PPM block, where the reference stops: its output
-      // comes first, and from here on the windows are made equal again.
+    if (reference.reachedPpm() || reference.stoppedAtFilterRecord()) {
+      // Damage opened a PPM block or made a filter record, where the
+      // reference stops: its output comes first, and from here on the
+      // windows are made equal again.
       ASSERT_GE(realFlow.output.size(), referenceFlow.output.size()) << what << " entry " << i;
       ASSERT_TRUE(std::equal(referenceFlow.output.begin(), referenceFlow.output.end(),
                              realFlow.output.begin()))

@@ -1,6 +1,7 @@
 // The decoder object: packed input refills, the spare bytes behind the input,
 // capped output and window ranges, the early stop, the window flush margin,
-// versions it does not decode, the hand-over to PPM blocks and the stand-in for filters.
+// versions it does not decode, the hand-over to PPM blocks, and a malformed
+// filter record.
 #include <gtest/gtest.h>
 
 #include <numeric>
@@ -194,11 +195,12 @@ TEST(LzDecoder, PpmBlockStartHandsOverToTheModel) {
   }
 }
 
-TEST(LzDecoder, FilterRecordEndsTheEntry) {
+TEST(LzDecoder, MalformedFilterRecordEndsTheEntry) {
+  // A one-byte record that defines filter 0 without its code.
   const Bytes data = lztest::RealText(200000);
-  for (int64_t at : {int64_t(0), int64_t(99999), int64_t(199999)}) {
+  for (uint64_t at : {uint64_t(0), uint64_t(99999), uint64_t(199999)}) {
     lzwriter::LzEncodeOptions o;
-    o.filterRecordAt = at;
+    o.filterRecords = {{at, {0x00, 0x00}}};
     o.blockBytes = 64 * 1024;
     const Bytes packed = lzwriter::EncodeLz(data.data(), data.size(), o);
     lztest::Decoded out = lztest::Unpack(packed, data.size());

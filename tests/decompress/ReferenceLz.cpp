@@ -216,6 +216,7 @@ void ReferenceLz::Decode(DataFlowPort* flow, uint64_t limit, bool solid) {
   bytePos_ = bitPos_ = 0;
   written_ = 0;
   fillEnd_ = 0;
+  stoppedAtFilterRecord_ = false;
   std::fill(in_.begin(), in_.end(), 0);
   if (!Refill())
     return;
@@ -244,7 +245,8 @@ void ReferenceLz::Decode(DataFlowPort* flow, uint64_t limit, bool solid) {
         break;
       }
     } else if (s == 257) {
-      break;  // filter records are not decoded yet
+      stoppedAtFilterRecord_ = true;  // filters are not modelled here
+      break;
     } else if (s == 258) {
       if (lastLen_ != 0)
         Copy(lastLen_, lastDist_);

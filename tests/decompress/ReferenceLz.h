@@ -14,12 +14,16 @@ class ReferenceLz {
 public:
   ReferenceLz();
   // Decodes one entry from the flow, passing at most limit bytes on. It
-  // knows no PPM blocks: it stops at a PPM block start, after which its
-  // window no longer follows the real decoder's.
+  // knows no PPM blocks and no filters: it stops at a PPM block start or at
+  // a filter record, after which its window no longer follows the real
+  // decoder's. The real output then begins with the reference's (no filter
+  // block starts before its record).
   void Decode(DataFlowPort* flow, uint64_t limit, bool solid);
   bool reachedPpm() const { return reachedPpm_; }
+  // The last Decode stopped at a filter record.
+  bool stoppedAtFilterRecord() const { return stoppedAtFilterRecord_; }
   // Zeroes the window, for a test that zeroes the real decoder's as well
-  // after the reference stopped at a PPM block.
+  // after the reference stopped at a PPM block or a filter record.
   void ClearWindow();
 
 private:
@@ -54,5 +58,6 @@ private:
   bool reachedPpm_ = false;
   uint32_t old_[4] = {}, lastDist_ = 0, lastLen_ = 0;
   int prevLow_ = 0, lowRepeat_ = 0;
+  bool stoppedAtFilterRecord_ = false;
   uint32_t distBase_[60], distBits_[60];
 };

@@ -30,14 +30,14 @@ constexpr uint32_t kMaxRecentLength = 257;
 constexpr uint32_t kMaxCodedLength = 258;  // before the distance additions
 constexpr uint8_t kNoLowCode = 0xFF;
 
-enum class Kind : uint8_t { kLiteral, kLong, kShort, kRecent, kRepeatLast };
-enum class BlockEnd { kMoreBlocks, kEntryEnd, kFilterRecord, kPpmBlock };
+enum class Kind : uint8_t { kLiteral, kLong, kShort, kRecent, kRepeatLast, kFilterRecord };
+enum class BlockEnd { kMoreBlocks, kEntryEnd, kPpmBlock };
 
 struct Token {
   Kind kind;
   uint8_t recent;  // index for kRecent
   uint16_t length;
-  uint32_t value;  // literal byte or distance
+  uint32_t value;  // literal byte, distance, or index of a filter record
 };
 
 struct Candidate {
@@ -231,6 +231,7 @@ struct DecoderMirror {
     switch (t.kind) {
       case Kind::kLiteral:
       case Kind::kRepeatLast:
+      case Kind::kFilterRecord:
         return;
       case Kind::kRecent:
         for (int k = t.recent; k > 0; k--)
@@ -256,8 +257,10 @@ struct LzEncoder::Impl {
   LzEncodeStats* stats = nullptr;
   int literalBits = 8;     // the cost of a literal, against which matches are weighed
   bool needTables = true;  // the next block must start with tables
+  const std::vector<LzFilterRecord>* records = nullptr;  // of the bytes being coded
 
-  std::vector<uint8_t> EncodeBytes(const uint8_t* data, size_t size, BlockEnd finalEnd);
+  std::vector<uint8_t> EncodeBytes(const uint8_t* data, size_t size, BlockEnd finalEnd,
+                                   const std::vector<LzFilterRecord>& records);
 
   Candidate BestAt(size_t pos, size_t limit) const;
   void WriteTables(const uint8_t* lengths);
@@ -404,6 +407,9 @@ void LzEncoder::Impl::WriteBlock(const std::vector<Token>& tokens, bool withTabl
         case Kind::kRepeatLast:
           mainF[kSymbolRepeatLast]++;
           break;
+        case Kind::kFilterRecord:
+          mainF[kSymbolFilterRecord]++;
+          break;
         case Kind::kShort:
           mainF[kSymbolShortDistance + ShortSlot(t.value)]++;
           break;
@@ -419,7 +425,7 @@ void LzEncoder::Impl::WriteBlock(const std::vector<Token>& tokens, bool withTabl
           break;
       }
     }
-    mainF[end == BlockEnd::kFilterRecord ? kSymbolFilterRecord : kSymbolEndOfBlock]++;
+    mainF[kSymbolEndOfBlock]++;
     if (keep) {
       // The next solid entry codes with these tables: every symbol needs a code.
       for (auto* f : {&mainF, &distF, &lowF, &lenF})
@@ -456,6 +462,12 @@ void LzEncoder::Impl::WriteBlock(const std::vector<Token>& tokens, bool withTabl
       case Kind::kRepeatLast:
         mainCode.Put(out, kSymbolRepeatLast);
         stats->repeatLast++;
+        break;
+      case Kind::kFilterRecord:
+        mainCode.Put(out, kSymbolFilterRecord);
+        for (uint8_t b : (*records)[t.value].bytes)
+          out.Write(b, 8);
+        stats->filterRecords++;
         break;
       case Kind::kShort: {
         int slot = ShortSlot(t.value);
@@ -510,11 +522,6 @@ void LzEncoder::Impl::WriteBlock(const std::vector<Token>& tokens, bool withTabl
       out.Write(keep ? 0 : 1, 1);
       mirror.tablesRead = keep;
       break;
-    case BlockEnd::kFilterRecord:
-      mainCode.Put(out, kSymbolFilterRecord);
-      out.Write(0, 8);  // flags: a one-byte record
-      out.Write(0, 8);
-      break;
     case BlockEnd::kPpmBlock:
       // New tables follow: the next block start is the PPM block's header.
       mainCode.Put(out, kSymbolEndOfBlock);
@@ -557,29 +564,21 @@ void LzEncoder::SkipBytes(const uint8_t* data, size_t size) {
 
 std::vector<uint8_t> LzEncoder::EncodeSegment(const uint8_t* data, size_t size, SegmentEnd end) {
   std::vector<uint8_t> out = impl_->EncodeBytes(
-      data, size, end == SegmentEnd::kPpmBlock ? BlockEnd::kPpmBlock : BlockEnd::kEntryEnd);
+      data, size, end == SegmentEnd::kPpmBlock ? BlockEnd::kPpmBlock : BlockEnd::kEntryEnd, {});
   impl_->needTables = true;
   return out;
 }
 
 std::vector<uint8_t> LzEncoder::Encode(const uint8_t* data, size_t size, bool solid) {
   BeginEntry(solid);
-  // The test hook ends the stream early; the rest only enters the window.
-  size_t stop = size;
-  BlockEnd finalEnd = BlockEnd::kEntryEnd;
-  if (options_.filterRecordAt >= 0 && uint64_t(options_.filterRecordAt) <= size) {
-    stop = size_t(options_.filterRecordAt);
-    finalEnd = BlockEnd::kFilterRecord;
-  }
-  std::vector<uint8_t> out = impl_->EncodeBytes(data, stop, finalEnd);
-  SkipBytes(data + stop, size - stop);
-  return out;
+  return impl_->EncodeBytes(data, size, BlockEnd::kEntryEnd, options_.filterRecords);
 }
 
 // Parses the bytes into tokens and writes them as blocks, the first with
 // tables unless the decoder has them in place, the last with the given end.
 std::vector<uint8_t> LzEncoder::Impl::EncodeBytes(const uint8_t* data, size_t size,
-                                                  BlockEnd finalEnd) {
+                                                  BlockEnd finalEnd,
+                                                  const std::vector<LzFilterRecord>& records) {
   Impl& s = *this;
   const LzEncodeOptions& o = *options;
   s.out = BitWriter();
@@ -590,6 +589,17 @@ std::vector<uint8_t> LzEncoder::Impl::EncodeBytes(const uint8_t* data, size_t si
 
   bool withTables = s.needTables;
   std::vector<Token> tokens;
+  s.records = &records;
+  // Filter records cut the parse: no match reaches over one.
+  size_t nextRecord = 0;
+  auto recordLimit = [&] {
+    return nextRecord < records.size() ? std::min(stop, start + size_t(records[nextRecord].at))
+                                       : stop;
+  };
+  auto takeRecords = [&](size_t at) {
+    for (; nextRecord < records.size() && start + records[nextRecord].at <= at; nextRecord++)
+      tokens.push_back({Kind::kFilterRecord, 0, 0, uint32_t(nextRecord)});
+  };
   size_t blockStart = start;
   size_t inserted = start;
   auto insertUpTo = [&](size_t to) {
@@ -610,17 +620,19 @@ std::vector<uint8_t> LzEncoder::Impl::EncodeBytes(const uint8_t* data, size_t si
       withTables = true;
       blockStart = pos;
     }
+    takeRecords(pos);
+    const size_t limit = recordLimit();
     Candidate best;
     if (lookahead.valid) {
       best = lookahead.candidate;  // found at this position one step ago
     } else if (pos - start >= o.firstMatchAt) {
-      best = s.BestAt(pos, stop);
+      best = s.BestAt(pos, limit);
     }
     lookahead.valid = false;
     insertUpTo(pos + 1);
-    if (best.token.length != 0 && o.lazy && best.token.length < o.niceLength && pos + 1 < stop &&
+    if (best.token.length != 0 && o.lazy && best.token.length < o.niceLength && pos + 1 < limit &&
         pos + 1 - start >= o.firstMatchAt) {
-      Candidate next = s.BestAt(pos + 1, stop);
+      Candidate next = s.BestAt(pos + 1, limit);
       if (next.score > best.score + s.literalBits) {
         best = Candidate();
         lookahead = {true, next};
@@ -638,6 +650,7 @@ std::vector<uint8_t> LzEncoder::Impl::EncodeBytes(const uint8_t* data, size_t si
     insertUpTo(pos);
   }
   insertUpTo(stop);
+  takeRecords(stop);
   s.WriteBlock(tokens, withTables, finalEnd);
   return s.out.Finish();
 }

@@ -4,8 +4,9 @@
 //
 // Besides packing real data well, its options can force every path the
 // decoder has (each symbol kind, every table form, length runs, several
-// blocks, kept tables), and a test hook ends a stream with a filter record.
-// The encoder keeps an exact mirror of the decoder's state (distance
+// blocks, kept tables), and filter records go into the symbol stream at
+// chosen input offsets. The encoder keeps an exact mirror of the decoder's
+// state (distance
 // history, last match, low-distance state, previous code lengths, whether
 // tables are in place), so solid entries continue exactly where the decoder
 // stands. An entry can also be coded in segments that alternate with PPM
@@ -24,6 +25,12 @@ namespace lzwriter {
 
 enum class TableForm { kAuto, kAbsolute, kDelta };
 
+// A framed filter record inserted into the symbol stream.
+struct LzFilterRecord {
+  uint64_t at;                 // input offset the record precedes
+  std::vector<uint8_t> bytes;  // flags, the length bytes of its form, the body
+};
+
 struct LzEncodeOptions {
   int chainLength = 64;       // hash-chain candidates tried per position
   bool lazy = true;           // look one byte ahead before taking a match
@@ -39,9 +46,11 @@ struct LzEncodeOptions {
   bool useLowDistanceRepeat = true;  // low-distance symbol 16
   bool useLengthRuns = true;         // bit-length symbols 16 to 19
   bool keepTablesForNext = false;    // the next solid entry goes on with these tables
-  // Test hook: the stream ends before this input byte with a filter record
-  // (symbol 257).
-  int64_t filterRecordAt = -1;
+  // Filter records (symbol 257 and the framed record bytes, flags first)
+  // before the input bytes at these offsets of an Encode call's input, in
+  // increasing order; an offset equal to the input size puts a record at
+  // the very end.
+  std::vector<LzFilterRecord> filterRecords;
 
   static LzEncodeOptions Best();
   static LzEncodeOptions Fast();
@@ -55,6 +64,7 @@ struct LzEncodeStats {
   uint64_t shortMatches = 0;
   std::array<uint64_t, kRecentDistances> recentMatches{};
   uint64_t repeatLast = 0;
+  uint64_t filterRecords = 0;
   uint64_t lowDistanceCoded = 0;     // low part from the low-distance table
   uint64_t lowDistanceRepeats = 0;   // symbol 16
   uint64_t lowDistanceImplicit = 0;  // taken from a running repeat

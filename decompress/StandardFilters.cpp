@@ -1,0 +1,271 @@
+// The seven standard filters as built-in code: x86 call and jump addresses
+// (E8, E8E9), IA-64 branch targets (Itanium), byte-wise deltas of
+// interleaved channels (Delta), predicted 24-bit pixel rows (RGB),
+// adaptively predicted audio samples (Audio), and an escaped text transform
+// (UpCase). Each works on the block at address 0 of the machine's memory and
+// leaves its output in place or right after the block.
+//
+// Sizes and parameters come from the record and are untrusted. Every
+// position is computed in 64 bits, so no walk wraps around (a size_t of 32
+// bits would, near 2^31), and each filter's size limit keeps its reads and
+// writes below the global area.
+#include <stdint.h>
+
+#include "decompress/FilterVm.h"
+
+namespace {
+
+constexpr int32_t kE8MinSize = 4;
+constexpr int32_t kItaniumMinSize = 21;
+constexpr uint32_t kE8FileSize = 0x1000000;
+constexpr int32_t kMaxOutputAfterBlock = 0x1E000;  // block and output both fit below 0x3C000
+constexpr int32_t kItaniumBundle = 16;
+constexpr int32_t kItaniumTemplateBase = 16;
+constexpr uint32_t kItaniumBranchOpcode = 5;
+constexpr uint32_t kUpCaseEscape = 2;
+constexpr uint32_t kUpCaseShift = 32;
+constexpr int32_t kRgbChannels = 3;
+constexpr int32_t kAudioAdaptPeriod = 32;
+constexpr int32_t kAudioWeightLimit = 16;
+
+// Slots of an IA-64 bundle that may hold a branch, by template - 16.
+const uint8_t gItaniumSlotMasks[16] = {4, 4, 6, 6, 0, 0, 7, 7, 4, 4, 0, 0, 4, 4, 0, 0};
+
+uint32_t Load32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+uint32_t ReadBitField(const uint8_t* data, uint32_t bitPosition, uint32_t bitCount) {
+  uint32_t v = Load32(data + bitPosition / 8) >> (bitPosition % 8);
+  return bitCount >= 32 ? v : v & ((1u << bitCount) - 1);
+}
+
+void WriteBitField(uint8_t* data, uint32_t value, uint32_t bitPosition, uint32_t bitCount) {
+  uint8_t* p = data + bitPosition / 8;
+  uint32_t shift = bitPosition % 8;
+  uint32_t ones = bitCount >= 32 ? 0xFFFFFFFF : (1u << bitCount) - 1;
+  uint32_t mask = ~(ones << shift);
+  value <<= shift;
+  for (int i = 0; i < 4; i++) {
+    p[i] = uint8_t((p[i] & mask) | value);
+    mask = (mask >> 8) | 0xFF000000;
+    value >>= 8;
+  }
+}
+
+int32_t Abs(int32_t v) { return v < 0 ? -v : v; }
+
+}  // namespace
+
+void FilterVm::RunStandardFilter(uint32_t kind) {
+  switch (kind) {
+    case kFilterE8:
+    case kFilterE8E9:
+      RunE8(kind == kFilterE8E9);
+      break;
+    case kFilterItanium:
+      RunItanium();
+      break;
+    case kFilterDelta:
+      RunDelta();
+      break;
+    case kFilterRgb:
+      RunRgb();
+      break;
+    case kFilterAudio:
+      RunAudio();
+      break;
+    case kFilterUpCase:
+      RunUpCase();
+      break;
+    default:
+      break;
+  }
+}
+
+// Relative call (and jump) targets were made absolute file positions; a
+// value outside the file's 16 MiB range was left as it stood.
+void FilterVm::RunE8(bool withE9) {
+  const int32_t size = int32_t(R[kVmRegisterBlockLength]);
+  if (size >= int32_t(kVmMaxBlock) || size < kE8MinSize)
+    return;
+  const uint8_t second = withE9 ? 0xE9 : 0xE8;
+  const uint32_t filePos = R[kVmRegisterWritten];
+  const int64_t end = int64_t(size) - 4;
+  for (int64_t pos = 0; pos < end;) {
+    const uint8_t b = memory[pos++];
+    if (b != 0xE8 && b != second)
+      continue;
+    const uint32_t offset = uint32_t(pos) + filePos;
+    const uint32_t a = Load32(memory + pos);
+    if (int32_t(a) < 0) {
+      if (int32_t(a + offset) >= 0)
+        SetValue(memory + pos, a + kE8FileSize);
+    } else if (a < kE8FileSize) {
+      SetValue(memory + pos, a - offset);
+    }
+    pos += 4;
+  }
+}
+
+void FilterVm::RunItanium() {
+  const int32_t size = int32_t(R[kVmRegisterBlockLength]);
+  if (size >= int32_t(kVmMaxBlock) || size < kItaniumMinSize)
+    return;
+  uint32_t bundle = R[kVmRegisterWritten] >> 4;
+  const int64_t end = int64_t(size) - kItaniumMinSize;
+  for (int64_t pos = 0; pos < end; pos += kItaniumBundle, bundle++) {
+    uint8_t* data = memory + pos;
+    const int32_t t = (data[0] & 0x1F) - kItaniumTemplateBase;
+    if (t < 0)
+      continue;
+    const uint32_t slots = gItaniumSlotMasks[t];
+    for (uint32_t k = 0; k < 3; k++) {
+      if ((slots & (1u << k)) == 0)
+        continue;
+      const uint32_t s = 41 * k + 5;
+      if (ReadBitField(data, s + 37, 4) != kItaniumBranchOpcode)
+        continue;
+      const uint32_t target = ReadBitField(data, s + 13, 20);
+      WriteBitField(data, (target - bundle) & 0xFFFFF, s + 13, 20);
+    }
+  }
+}
+
+// The block holds each channel's deltas in turn; the output after the
+// block interleaves the channels again.
+void FilterVm::RunDelta() {
+  const int32_t size = int32_t(R[kVmRegisterBlockLength]);
+  SetValue(memory + kVmGlobalBase + kGlobalOutputStart, uint32_t(size));
+  if (size >= kMaxOutputAfterBlock || size < 0)
+    return;
+  const int64_t channels = int32_t(R[0]) < size ? int32_t(R[0]) : size;
+  const int64_t end = 2 * int64_t(size);
+  int64_t src = 0;
+  for (int64_t c = 0; c < channels; c++) {
+    uint8_t prev = 0;
+    for (int64_t d = size + c; d < end; d += channels) {
+      prev = uint8_t(prev - memory[src++]);
+      memory[d] = prev;
+    }
+  }
+}
+
+// The Paeth predictor over the channel's bytes of the row above; then the
+// green channel is added back to red and blue.
+void FilterVm::RunRgb() {
+  const int32_t size = int32_t(R[kVmRegisterBlockLength]);
+  const int32_t width = int32_t(R[0] - 3);
+  // A stride below 3 would predict from bytes not produced yet, and one of
+  // 0x80000003 or more from beyond the memory: such a block passes as it is.
+  if (width < 0)
+    return;
+  SetValue(memory + kVmGlobalBase + kGlobalOutputStart, uint32_t(size));
+  if (size >= kMaxOutputAfterBlock || size < 0 || int32_t(R[1]) < 0)
+    return;
+  uint8_t* dest = memory + size;
+  int64_t src = 0;
+  for (int64_t c = 0; c < kRgbChannels; c++) {
+    uint32_t prev = 0;
+    for (int64_t i = c; i < size; i += kRgbChannels) {
+      const int64_t up = i - width;
+      uint32_t prediction = prev;
+      if (up >= 3) {
+        const int32_t u = dest[up], l = dest[up - 3], p = int32_t(prev) + u - l;
+        const int32_t pa = Abs(p - int32_t(prev)), pb = Abs(p - u), pc = Abs(p - l);
+        if (pa > pb || pa > pc)
+          prediction = pb <= pc ? uint32_t(u) : uint32_t(l);
+      }
+      prev = (prediction - memory[src++]) & 0xFF;
+      dest[i] = uint8_t(prev);
+    }
+  }
+  for (int64_t i = int32_t(R[1]); i < int64_t(size) - 2; i += kRgbChannels) {
+    const uint8_t green = dest[i + 1];
+    dest[i] = uint8_t(dest[i] + green);
+    dest[i + 2] = uint8_t(dest[i + 2] + green);
+  }
+}
+
+namespace {
+
+// One channel of the audio predictor: the last byte and deltas, three
+// weights, and the error sums that decide every 32 bytes which weight moves.
+struct AudioChannel {
+  int32_t prevByte = 0, prevDelta = 0, d1 = 0, d2 = 0, d3 = 0;
+  int32_t k1 = 0, k2 = 0, k3 = 0;
+  uint32_t dif[7] = {};
+  uint32_t count = 0;
+
+  uint8_t Decode(uint8_t cur) {
+    d3 = d2;
+    d2 = prevDelta - d1;
+    d1 = prevDelta;
+    const uint32_t sum = uint32_t(8 * prevByte + k1 * d1 + k2 * d2 + k3 * d3);
+    const uint8_t out = uint8_t(((sum >> 3) & 0xFF) - cur);
+    prevDelta = int8_t(uint8_t(out - prevByte));
+    prevByte = out;
+    const int32_t d = 8 * int8_t(cur);
+    const int32_t errors[7] = {d, d - d1, d + d1, d - d2, d + d2, d - d3, d + d3};
+    for (int i = 0; i < 7; i++)
+      dif[i] += uint32_t(Abs(errors[i]));
+    if (count % kAudioAdaptPeriod == 0)
+      Adapt();
+    count++;
+    return out;
+  }
+
+  void Adapt() {
+    int best = 0;
+    for (int i = 1; i < 7; i++)
+      if (dif[i] < dif[best])
+        best = i;
+    for (uint32_t& v : dif)
+      v = 0;
+    int32_t* weight[3] = {&k1, &k2, &k3};
+    if (best == 0)
+      return;
+    int32_t& k = *weight[(best - 1) / 2];
+    if (best % 2 == 1) {
+      if (k >= -kAudioWeightLimit)
+        k--;
+    } else if (k < kAudioWeightLimit) {
+      k++;
+    }
+  }
+};
+
+}  // namespace
+
+void FilterVm::RunAudio() {
+  const int32_t size = int32_t(R[kVmRegisterBlockLength]);
+  SetValue(memory + kVmGlobalBase + kGlobalOutputStart, uint32_t(size));
+  if (size >= kMaxOutputAfterBlock || size < 0)
+    return;
+  const int64_t channels = int32_t(R[0]) < size ? int32_t(R[0]) : size;
+  int64_t src = 0;
+  for (int64_t c = 0; c < channels; c++) {
+    AudioChannel channel;
+    for (int64_t i = c; i < size; i += channels)
+      memory[size + i] = channel.Decode(memory[src++]);
+  }
+}
+
+// Byte 2 escapes the next byte: 2 itself, or a byte 32 above the one meant.
+void FilterVm::RunUpCase() {
+  const int32_t size = int32_t(R[kVmRegisterBlockLength]);
+  if (size >= kMaxOutputAfterBlock)
+    return;
+  int64_t src = 0, dst = size;
+  while (src < size) {
+    uint8_t b = memory[src++];
+    if (b == kUpCaseEscape) {
+      b = memory[src++];
+      if (b != kUpCaseEscape)
+        b = uint8_t(b - kUpCaseShift);
+    }
+    memory[dst++] = b;
+  }
+  SetValue(memory + kVmGlobalBase + kGlobalOutputSize, uint32_t(dst - size));
+  SetValue(memory + kVmGlobalBase + kGlobalOutputStart, uint32_t(size));
+}

@@ -1,0 +1,68 @@
+// Helpers of the filter tests: a filter machine with one program, prepared
+// as the filter stage prepares a run, and round trips of filtered entries
+// through the writer and the decoder.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "MemoryFlow.h"
+#include "decompress/FilterVm.h"
+#include "decompress/LzDecoder.h"
+#include "tools/writer/filter/FilterStream.h"
+#include "tools/writer/lz/LzEncoder.h"
+
+namespace filtertest {
+
+using Bytes = std::vector<uint8_t>;
+using filterwriter::FilterUse;
+
+// One machine and one program. Prepare places a block at address 0 and
+// fills the registers and the fixed global area as the filter stage does.
+struct Machine {
+  Machine();
+  void Load(const Bytes& code);
+  void Prepare(const Bytes& block, const std::array<uint32_t, 7>& registers = {},
+               uint32_t registerMask = 0, uint32_t written = 0);
+  // Runs the program and returns its output.
+  Bytes Run();
+  uint32_t Word(uint32_t address) const;
+
+  FilterVm vm;
+  VmProgram program;
+};
+
+// Packs data with the filter uses as one entry (or, with solid, as the
+// next entry of the same writer and decoder) and decodes it.
+class RoundTrip {
+public:
+  explicit RoundTrip(lzwriter::LzEncodeOptions options = lzwriter::LzEncodeOptions());
+  Bytes Pack(const Bytes& data, const std::vector<FilterUse>& uses, bool solid = false);
+  // Decodes packed bytes as the next entry with the entry size given.
+  Bytes Unpack(const Bytes& packed, uint64_t size, bool solid = false);
+  // Both in one: the decoded bytes.
+  Bytes Through(const Bytes& data, const std::vector<FilterUse>& uses, bool solid = false);
+  const filterwriter::FilteredStream& stream() const { return stream_; }
+  const lzwriter::LzEncodeStats& stats() const { return encoder_.stats(); }
+  LzDecoder& decoder() { return decoder_->decoder; }
+  MemoryFlow& flow() { return decoder_->flow; }
+
+private:
+  lzwriter::LzEncodeOptions options_;
+  lzwriter::LzEncoder encoder_;
+  filterwriter::FilterStreamWriter writer_;
+  filterwriter::FilteredStream stream_;
+  struct Decoder {
+    MemoryFlow flow;
+    LzDecoder decoder{&flow};
+    Decoder() { decoder.PrepareWindow(); }
+  };
+  std::unique_ptr<Decoder> decoder_;
+};
+
+// A use of one step over data[start, start + length).
+FilterUse Use(uint64_t start, uint64_t length, filterwriter::FilterStep step);
+
+}  // namespace filtertest
