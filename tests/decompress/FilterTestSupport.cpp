@@ -16,7 +16,8 @@ void Machine::Load(const Bytes& code) {
 
 void Machine::Prepare(const Bytes& block, const std::array<uint32_t, 7>& registers,
                       uint32_t registerMask, uint32_t written) {
-  vm.SetMemory(0, block.data(), uint32_t(block.size()));
+  if (!block.empty())
+    vm.SetMemory(0, block.data(), uint32_t(block.size()));
   uint32_t* r = program.initialRegisters;
   std::memset(r, 0, 7 * sizeof(uint32_t));
   r[3] = kVmGlobalBase;

@@ -35,10 +35,11 @@ struct Machine {
 };
 
 // Packs data with the filter uses as one entry (or, with solid, as the
-// next entry of the same writer and decoder) and decodes it.
+// next entry of the same writer and decoder) and decodes it. The encoder's
+// fast setting is the default: the tests are about the filters.
 class RoundTrip {
 public:
-  explicit RoundTrip(lzwriter::LzEncodeOptions options = lzwriter::LzEncodeOptions());
+  explicit RoundTrip(lzwriter::LzEncodeOptions options = lzwriter::LzEncodeOptions::Fast());
   Bytes Pack(const Bytes& data, const std::vector<FilterUse>& uses, bool solid = false);
   // Decodes packed bytes as the next entry with the entry size given.
   Bytes Unpack(const Bytes& packed, uint64_t size, bool solid = false);

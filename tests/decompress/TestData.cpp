@@ -81,6 +81,23 @@ Bytes RealBinary(size_t size) {
   return b;
 }
 
+Bytes X86Like(size_t size, uint32_t seed) {
+  std::mt19937 rng(seed);
+  Bytes b(size);
+  for (size_t i = 0; i < size; i++) {
+    uint32_t r = rng() % 16;
+    b[i] = r == 0 ? 0xE8 : r == 1 ? 0xE9 : uint8_t(rng() % 8 == 0 ? rng() : i % 64);
+    if (r <= 1 && i + 4 < size) {
+      uint32_t target =
+          rng() % 8 == 0 ? rng() : uint32_t(int32_t(rng() % 0x20000) - int32_t(i % 0x10000));
+      for (int k = 0; k < 4; k++)
+        b[i + 1 + size_t(k)] = uint8_t(target >> (8 * k));
+      i += 4;
+    }
+  }
+  return b;
+}
+
 Bytes RandomBytes(size_t size, uint32_t seed) {
   std::mt19937 rng(seed);
   Bytes b(size);

@@ -21,6 +21,9 @@ Bytes RealText(size_t size);
 // A real binary: this test program's own file, up to size bytes.
 Bytes RealBinary(size_t size);
 Bytes RandomBytes(size_t size, uint32_t seed);
+// Code-like bytes with E8 and E9 opcodes followed by small relative
+// targets (and now and then a random one), as the E8 filters convert.
+Bytes X86Like(size_t size, uint32_t seed);
 // Units of a random byte followed by a copy of `length` bytes from `distance`
 // back: the same match again and again.
 Bytes RepeatedMatches(size_t units, uint32_t length, uint32_t distance, uint32_t seed);

@@ -137,6 +137,8 @@ FilterStep ItaniumStep() {
 FilterStep DeltaStep(uint32_t channels) {
   FilterStep step = WithR0(Standard(StandardFilter::Delta), channels);
   step.forward = [channels](const Bytes& out, uint32_t) -> std::optional<Bytes> {
+    if (out.size() >= kMaxOutputAfterBlock)
+      return std::nullopt;
     return ForwardDelta(out, channels);
   };
   return step;
@@ -147,6 +149,8 @@ FilterStep RgbStep(uint32_t stride, uint32_t colourStart) {
   step.registerMask = 3;
   step.registers[1] = colourStart;
   step.forward = [stride, colourStart](const Bytes& out, uint32_t) -> std::optional<Bytes> {
+    if (out.size() >= kMaxOutputAfterBlock)
+      return std::nullopt;
     return ForwardRgb(out, stride, colourStart);
   };
   return step;
@@ -155,6 +159,8 @@ FilterStep RgbStep(uint32_t stride, uint32_t colourStart) {
 FilterStep AudioStep(uint32_t channels) {
   FilterStep step = WithR0(Standard(StandardFilter::Audio), channels);
   step.forward = [channels](const Bytes& out, uint32_t) -> std::optional<Bytes> {
+    if (out.size() >= kMaxOutputAfterBlock)
+      return std::nullopt;
     return ForwardAudio(out, channels);
   };
   return step;
@@ -163,7 +169,11 @@ FilterStep AudioStep(uint32_t channels) {
 FilterStep UpCaseStep() {
   FilterStep step = Standard(StandardFilter::UpCase);
   step.forward = [](const Bytes& out, uint32_t) -> std::optional<Bytes> {
-    return ForwardUpCase(out);
+    Bytes in = ForwardUpCase(out);
+    // A block grown to the size limit would pass undecoded.
+    if (in.size() >= kMaxOutputAfterBlock && in != out)
+      return std::nullopt;
+    return in;
   };
   return step;
 }

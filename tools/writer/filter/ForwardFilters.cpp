@@ -10,6 +10,7 @@ namespace filterwriter {
 namespace {
 
 constexpr uint32_t kE8FileSize = 0x1000000;
+constexpr size_t kMaxInPlaceBlock = 0x3C000;
 
 uint32_t Load32(const uint8_t* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -47,6 +48,8 @@ int Abs(int v) { return v < 0 ? -v : v; }
 }  // namespace
 
 bool ForwardE8(Bytes& block, uint32_t filePos, bool withE9) {
+  if (block.size() >= kMaxInPlaceBlock)
+    return true;
   const int64_t size = int64_t(block.size());
   for (int64_t pos = 0; pos < size - 4;) {
     const uint8_t b = block[size_t(pos++)];
@@ -73,6 +76,8 @@ bool ForwardE8(Bytes& block, uint32_t filePos, bool withE9) {
 
 void ForwardItanium(Bytes& block, uint32_t filePos) {
   static const uint8_t kSlotMasks[16] = {4, 4, 6, 6, 0, 0, 7, 7, 4, 4, 0, 0, 4, 4, 0, 0};
+  if (block.size() >= kMaxInPlaceBlock)
+    return;
   uint32_t bundle = filePos >> 4;
   const int64_t size = int64_t(block.size());
   for (int64_t pos = 0; pos < size - 21; pos += 16, bundle++) {
@@ -173,6 +178,8 @@ Bytes ForwardAudio(const Bytes& data, uint32_t channels) {
 
 Bytes ForwardUpCase(const Bytes& data) {
   Bytes out;
+  if (data.size() >= kMaxOutputAfterBlock)
+    return data;  // a block this large passes as it is
   for (uint8_t b : data) {
     if (b == 2) {
       out.push_back(2);
