@@ -46,8 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     reference.Decode(&referenceFlow, limit, i == 1);
     if (reference.reachedPpm() || reference.stoppedAtFilterRecord()) {
       // The reference stops at a PPM block or a filter record: its output
-      // comes first, and the
-      // windows are made equal again for the next input.
+      // comes first, and the windows are made equal again for the next
+      // input.
       if (realFlow.output.size() < referenceFlow.output.size() ||
           !std::equal(referenceFlow.output.begin(), referenceFlow.output.end(),
                       realFlow.output.begin()))
