@@ -1,7 +1,9 @@
 // Decoding speed of the LZ decoder beside zlib's inflate, on the same bytes:
-// the fixed text and binary corpora of BenchCorpus.h. Both decode
-// into memory and compute the CRC-32 of the output as the extraction's data
-// flow does. The writer's best setting is measured beside zlib level 6.
+// the fixed text and binary corpora of BenchCorpus.h, and the binary corpus
+// (PE binaries) packed with the E8E9 filter beside zlib inflating the same
+// unfiltered bytes. Both decode into memory and compute the CRC-32 of the
+// output as the extraction's data flow does. The writer's best setting is
+// measured beside zlib level 6.
 //
 // After the runs a summary prints each side's MB/s, the speed ratio and the
 // packed sizes.
@@ -19,6 +21,7 @@
 #include "bench/decompress/BenchSupport.h"
 #include "decompress/LzDecoder.h"
 #include "platform/Crc32.h"
+#include "tools/writer/filter/FilterPacker.h"
 #include "tools/writer/lz/LzEncoder.h"
 
 using benchcorpus::Bytes;
@@ -28,9 +31,18 @@ namespace {
 struct Corpus {
   std::string name;
   Bytes data;
-  Bytes ours;  // the writer's best setting
-  Bytes zlib;  // raw deflate, level 6
+  Bytes ours;  // the writer's best setting (with E8E9 for the PE corpus)
+  Bytes zlib;  // raw deflate of the unfiltered bytes, level 6
+  bool e8e9 = false;
 };
+
+Bytes PackOurs(const Corpus& c) {
+  if (!c.e8e9)
+    return lzwriter::EncodeLz(c.data.data(), c.data.size(), lzwriter::LzEncodeOptions::Best());
+  filterwriter::FilterPacker packer(filterwriter::ExecutablePlan(), 29,
+                                    lzwriter::LzEncodeOptions::Best());
+  return packer.Pack(c.data.data(), c.data.size(), false).packed;
+}
 
 Bytes DeflateRaw(const Bytes& data, int level) {
   z_stream z{};
@@ -48,13 +60,16 @@ Bytes DeflateRaw(const Bytes& data, int level) {
 
 std::vector<Corpus>& Corpora() {
   static std::vector<Corpus> corpora = [] {
-    std::vector<Corpus> c(2);
+    std::vector<Corpus> c(3);
     c[0].name = "text";
     c[0].data = benchcorpus::WindowsHeaders();
     c[1].name = "binary";
     c[1].data = benchcorpus::WineDlls();
+    c[2].name = "pe-e8e9";
+    c[2].data = c[1].data;
+    c[2].e8e9 = true;
     for (Corpus& k : c) {
-      k.ours = lzwriter::EncodeLz(k.data.data(), k.data.size(), lzwriter::LzEncodeOptions::Best());
+      k.ours = PackOurs(k);
       k.zlib = DeflateRaw(k.data, 6);
     }
     return c;
@@ -102,8 +117,7 @@ void ZlibInflate(benchmark::State& state, size_t which) {
 void OurEncode(benchmark::State& state, size_t which) {
   const Corpus& c = Corpora()[which];
   for (auto _ : state)
-    benchmark::DoNotOptimize(
-        lzwriter::EncodeLz(c.data.data(), c.data.size(), lzwriter::LzEncodeOptions::Best()));
+    benchmark::DoNotOptimize(PackOurs(c));
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(c.data.size()));
 }
 

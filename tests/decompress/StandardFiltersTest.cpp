@@ -271,6 +271,17 @@ TEST(StandardFilters, RoundTripsOfEveryFilter) {
   }
 }
 
+TEST(StandardFilters, RealExecutablesWithE8E9) {
+  const Bytes dlls = lztest::WineDlls(4 << 20);
+  if (dlls.empty())
+    GTEST_SKIP() << "no Wine DLLs on this machine";
+  filtertest::RoundTrip rt;
+  EXPECT_EQ(
+      rt.Through(dlls, filterwriter::EveryBlock(dlls.size(), 0x30000, filterwriter::E8Step(true))),
+      dlls);
+  EXPECT_EQ(rt.stream().filtered, (dlls.size() + 0x2FFFF) / 0x30000);
+}
+
 TEST(StandardFilters, SizeThresholdsRoundTrip) {
   const Bytes x86 = lztest::X86Like(0x3C000, 7);
   const Bytes ia64 = ItaniumLike(0x3C00, 8);

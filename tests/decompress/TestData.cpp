@@ -66,6 +66,35 @@ Bytes RealText(size_t size) {
   return out;
 }
 
+Bytes WineDlls(size_t size) {
+  std::vector<std::string> names;
+  for (const char* folder :
+       {"/usr/lib/x86_64-linux-gnu/wine/x86_64-windows/", "/usr/lib/wine/x86_64-windows/"}) {
+    const std::string dir = HostPath(folder);
+    if (DIR* d = opendir(dir.c_str())) {
+      while (dirent* e = readdir(d)) {
+        const std::string name = e->d_name;
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".dll") == 0)
+          names.push_back(dir + name);
+      }
+      closedir(d);
+    }
+    if (!names.empty())
+      break;
+  }
+  std::sort(names.begin(), names.end());
+  Bytes all;
+  for (const std::string& n : names) {
+    if (all.size() >= size)
+      break;
+    Bytes b = ReadFile(n);
+    all.insert(all.end(), b.begin(), b.end());
+  }
+  if (all.size() > size)
+    all.resize(size);
+  return all;
+}
+
 Bytes RealBinary(size_t size) {
 #ifdef _WIN32
   Bytes b = ReadFile(__argv[0]);

@@ -18,6 +18,9 @@ Bytes ReadFile(const std::string& path);
 std::string HostPath(const std::string& path);
 // Text: the licence texts of the machine, repeated with variations up to size.
 Bytes RealText(size_t size);
+// Real executables: the x86_64 DLLs of the installed Wine, whole files in
+// sorted path order up to size bytes (empty when Wine is not installed).
+Bytes WineDlls(size_t size);
 // A real binary: this test program's own file, up to size bytes.
 Bytes RealBinary(size_t size);
 Bytes RandomBytes(size_t size, uint32_t seed);

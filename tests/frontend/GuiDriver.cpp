@@ -40,6 +40,9 @@
 //   make-dir <path>                a folder (and the folders above it)
 //   remove-tree <path>             delete a file or folder with all it holds
 //   move <path> <new path>         rename a file (into an existing folder)
+//   copy-files <folder> <mask> <bytes> <to folder>  copy the folder's files that
+//                                  match the mask, in sorted name order, until
+//                                  the bytes copied reach the given count
 //   wait-file <path>               wait until the file exists
 //   expect-file <path> <size> [seed]  the file holds exactly those bytes
 //   expect-text-file <path> <text>
@@ -66,6 +69,8 @@
 #include <objbase.h>
 #include <shlobj.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -567,6 +572,33 @@ bool ForgetRemembered() {
   return true;
 }
 
+bool CopyFiles(const std::string& from, const std::string& mask, uint64_t limit,
+               const std::string& to) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((from + "\\" + mask).c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE)
+    return Fail("no " + mask + " in " + from);
+  do {
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+      names.push_back(found.cFileName);
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+  std::sort(names.begin(), names.end());
+  uint64_t copied = 0;
+  for (const std::string& name : names) {
+    if (copied >= limit)
+      break;
+    std::vector<char> bytes;
+    if (!ReadBytes(from + "\\" + name, &bytes))
+      return Fail("cannot read " + from + "\\" + name);
+    if (!WriteBytes(to + "\\" + name, bytes))
+      return false;
+    copied += bytes.size();
+  }
+  return true;
+}
+
 bool ExpectMissing(const std::string& path) {
   if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES)
     return Fail(path + " exists");
@@ -652,6 +684,11 @@ bool RunFileCommand(const std::string& command, const std::string& rest, bool* k
   if (command == "expect-file") {
     std::vector<char> bytes = PatternOf(args, &path);
     return ExpectBytes(path, bytes);
+  }
+  if (command == "copy-files") {
+    std::string mask, limit, to;
+    args >> path >> mask >> limit >> to;
+    return CopyFiles(path, mask, std::strtoull(limit.c_str(), nullptr, 0), to);
   }
   args >> path;
   std::getline(args >> std::ws, text);

@@ -21,6 +21,9 @@
 #ifdef YULWRITER_HAVE_PPM
 #include "tools/writer/ppm/PpmPacker.h"
 #endif
+#ifdef YULWRITER_HAVE_FILTER
+#include "tools/writer/filter/FilterPacker.h"
+#endif
 #ifdef YULWRITER_HAVE_CRYPTO
 #include "tools/writer/crypto/PasswordEncryptor.h"
 #endif
@@ -60,6 +63,9 @@ const char kUsage[] =
 #ifdef YULWRITER_HAVE_PPM
     ";\n                       ppm (PPM blocks, a solid entry going on with the\n"
     "                       model) or mixed (PPM and LZ blocks in turn)"
+#endif
+#ifdef YULWRITER_HAVE_FILTER
+    ";\n                       lz29-e8e9 and lz36-e8e9 filter executables"
 #endif
     "\n"
 #ifdef YULWRITER_HAVE_CRYPTO
@@ -215,6 +221,12 @@ std::unique_ptr<EntryPacker> MakePacker(const std::string& method, std::string& 
     return std::make_unique<ppmwriter::PpmPacker>(options);
   }
 #endif
+#ifdef YULWRITER_HAVE_FILTER
+  if (method == "lz29-e8e9")
+    return std::make_unique<filterwriter::FilterPacker>(filterwriter::ExecutablePlan(), 29);
+  if (method == "lz36-e8e9")
+    return std::make_unique<filterwriter::FilterPacker>(filterwriter::ExecutablePlan(), 36);
+#endif
   error = "unknown method " + method;
   return nullptr;
 }
@@ -315,7 +327,7 @@ int Run(const CliOptions& o) {
   options.volumeSize = o.volumeSize;
   if (o.encryptHeaders) {
     options.headerEncryptor = encryptor.get();
-    options.encryptVersion = o.method == "lz36" ? 36 : 29;
+    options.encryptVersion = o.method.rfind("lz36", 0) == 0 ? 36 : 29;
   }
   ArchiveWriter writer(options);
   if (!o.comment.empty())
