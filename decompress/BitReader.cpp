@@ -1,4 +1,5 @@
-// The bit input's buffer: allocated zeroed with its spare bytes.
+// The bit input's buffer: allocated zeroed with its spare bytes, and loaded
+// with a whole record or program.
 #include "decompress/BitReader.h"
 
 #include <string.h>
@@ -16,3 +17,17 @@ BitReader::BitReader() {
 }
 
 BitReader::~BitReader() { FreeMemory(buffer); }
+
+void BitReader::Load(const uint8_t* data, int32_t n, int32_t* used) {
+  if (n < 0)
+    n = 0;
+  if (n > kInputSize)
+    n = kInputSize;
+  if (n > 0 && data != buffer)
+    memmove(buffer, data, size_t(n));
+  if (*used > n)
+    memset(buffer + n, 0, size_t(*used - n));
+  *used = n;
+  bytePos = 0;
+  bitPos = 0;
+}

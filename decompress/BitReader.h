@@ -1,5 +1,6 @@
 // Bit input over a byte buffer, most significant bit first. The LZ decoder
-// reads its packed input through it, the filter stage one record at a time.
+// reads its packed input through it, the filter stage one record at a time,
+// the filter machine a program's code.
 //
 // The position is a byte index plus the bits of that byte already consumed.
 // Fields of up to 16 bits are one Peek16 and one Skip; the decode loop reads
@@ -47,6 +48,11 @@ public:
     __builtin_memcpy(&v, p, sizeof(v));
     return __builtin_bswap64(v) << (bitCursor & 7);
   }
+
+  // Puts n bytes (at most kInputSize) at the buffer's start and the
+  // position at bit 0; everything behind them reads as zero again. *used
+  // holds how many bytes of the buffer may be non-zero, before and after.
+  void Load(const uint8_t* data, int32_t n, int32_t* used);
 
   int32_t bytePos = 0;
   int32_t bitPos = 0;

@@ -71,23 +71,6 @@ bool LzDecoder::ReadPpmFilterRecord() {
   return AddFilter(uint8_t(flags), record, length);
 }
 
-// Puts the record's first bytes into the record reader at bit 0; everything
-// behind them reads as zero.
-BitReader& LzDecoder::LoadRecord(const uint8_t* record, int32_t length) {
-  int32_t n = length < kRecordReadLimit ? length : kRecordReadLimit;
-  if (n < 0)
-    n = 0;
-  uint8_t* buffer = recordReader.buffer;
-  if (n > 0 && record != buffer)
-    memmove(buffer, record, size_t(n));
-  if (recordReaderUsed > n)
-    memset(buffer + n, 0, size_t(recordReaderUsed - n));
-  recordReaderUsed = n;
-  recordReader.bytePos = 0;
-  recordReader.bitPos = 0;
-  return recordReader;
-}
-
 namespace {
 
 // Reads code or global data bytes; false once the reader comes within the
@@ -143,7 +126,9 @@ bool LzDecoder::ReadFilterGlobalData(BitReader& in, uint8_t flags, FilterEntry* 
 }
 
 bool LzDecoder::AddFilter(uint8_t flags, const uint8_t* record, int32_t length) {
-  BitReader& in = LoadRecord(record, length);
+  // The record's first bytes at bit 0; what lies behind them reads as zero.
+  BitReader& in = recordReader;
+  in.Load(record, length < kRecordReadLimit ? length : kRecordReadLimit, &recordReaderUsed);
   filterVm.EnsureMemory();
 
   uint32_t number = lastFilterNumber;

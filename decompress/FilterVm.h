@@ -80,6 +80,7 @@ private:
     return reinterpret_cast<uint8_t*>(op.address);
   }
 
+  bool StartOutputAfterBlock(int32_t* size);
   void RunE8(bool withE9);
   void RunItanium();
   void RunDelta();

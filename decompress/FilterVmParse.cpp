@@ -6,7 +6,6 @@
 // bits of one command beyond them, which the reader's zeroed spare bytes
 // supply (a trailing partial command reads as zeros); every value read is
 // kept as it is, and the interpreter masks every address it forms.
-#include <string.h>
 
 #include "decompress/FilterVm.h"
 #include "platform/Crc32.h"
@@ -155,14 +154,7 @@ void FilterVm::ParseProgram(const uint8_t* code, int32_t length, VmProgram* prog
     length = kVmMaxCodeParsed;
   if (length < 0)
     length = 0;
-  uint8_t* buffer = codeReader.buffer;
-  if (length > 0)
-    memcpy(buffer, code, size_t(length));
-  if (codeReaderUsed > length)
-    memset(buffer + length, 0, size_t(codeReaderUsed - length));
-  codeReaderUsed = length;
-  codeReader.bytePos = 0;
-  codeReader.bitPos = 0;
+  codeReader.Load(code, length, &codeReaderUsed);
   program->commands.Resize(0);
   program->staticData.Resize(0);
   program->commandCount = 0;

@@ -107,7 +107,6 @@ private:
   bool FlushFullWindow();
   void ResetFilterWork();
   bool FiltersExhausted() const;
-  BitReader& LoadRecord(const uint8_t* record, int32_t length);
   bool ReadFilterCode(BitReader& in, FilterEntry* definition, uint32_t* codeLength);
   bool ReadFilterGlobalData(BitReader& in, uint8_t flags, FilterEntry* instance);
   void CompactPendingFilters();

@@ -55,7 +55,19 @@ void WriteBitField(uint8_t* data, uint32_t value, uint32_t bitPosition, uint32_t
 
 int32_t Abs(int32_t v) { return v < 0 ? -v : v; }
 
+// The channels of Delta and Audio: R0 read as signed, and no more than the
+// block has bytes (the channels beyond would write nothing).
+int64_t ChannelCount(uint32_t r0, int32_t size) { return int32_t(r0) < size ? int32_t(r0) : size; }
+
 }  // namespace
+
+// Delta, Rgb and Audio point the output after the block before anything
+// else; false (the filter does nothing more) for a size outside their range.
+bool FilterVm::StartOutputAfterBlock(int32_t* size) {
+  *size = int32_t(R[kVmRegisterBlockLength]);
+  SetValue(memory + kVmGlobalBase + kGlobalOutputStart, uint32_t(*size));
+  return *size < kMaxOutputAfterBlock && *size >= 0;
+}
 
 void FilterVm::RunStandardFilter(uint32_t kind) {
   switch (kind) {
@@ -135,11 +147,10 @@ void FilterVm::RunItanium() {
 // The block holds each channel's deltas in turn; the output after the
 // block interleaves the channels again.
 void FilterVm::RunDelta() {
-  const int32_t size = int32_t(R[kVmRegisterBlockLength]);
-  SetValue(memory + kVmGlobalBase + kGlobalOutputStart, uint32_t(size));
-  if (size >= kMaxOutputAfterBlock || size < 0)
+  int32_t size;
+  if (!StartOutputAfterBlock(&size))
     return;
-  const int64_t channels = int32_t(R[0]) < size ? int32_t(R[0]) : size;
+  const int64_t channels = ChannelCount(R[0], size);
   const int64_t end = 2 * int64_t(size);
   int64_t src = 0;
   for (int64_t c = 0; c < channels; c++) {
@@ -154,14 +165,13 @@ void FilterVm::RunDelta() {
 // The Paeth predictor over the channel's bytes of the row above; then the
 // green channel is added back to red and blue.
 void FilterVm::RunRgb() {
-  const int32_t size = int32_t(R[kVmRegisterBlockLength]);
   const int32_t width = int32_t(R[0] - 3);
   // A stride below 3 would predict from bytes not produced yet, and one of
   // 0x80000003 or more from beyond the memory: such a block passes as it is.
   if (width < 0)
     return;
-  SetValue(memory + kVmGlobalBase + kGlobalOutputStart, uint32_t(size));
-  if (size >= kMaxOutputAfterBlock || size < 0 || int32_t(R[1]) < 0)
+  int32_t size;
+  if (!StartOutputAfterBlock(&size) || int32_t(R[1]) < 0)
     return;
   uint8_t* dest = memory + size;
   int64_t src = 0;
@@ -238,11 +248,10 @@ struct AudioChannel {
 }  // namespace
 
 void FilterVm::RunAudio() {
-  const int32_t size = int32_t(R[kVmRegisterBlockLength]);
-  SetValue(memory + kVmGlobalBase + kGlobalOutputStart, uint32_t(size));
-  if (size >= kMaxOutputAfterBlock || size < 0)
+  int32_t size;
+  if (!StartOutputAfterBlock(&size))
     return;
-  const int64_t channels = int32_t(R[0]) < size ? int32_t(R[0]) : size;
+  const int64_t channels = ChannelCount(R[0], size);
   int64_t src = 0;
   for (int64_t c = 0; c < channels; c++) {
     AudioChannel channel;

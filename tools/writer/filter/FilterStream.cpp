@@ -111,6 +111,17 @@ FilterStep WithR0(FilterStep step, uint32_t r0) {
   return step;
 }
 
+// The filters that write their output after the block give none of their
+// own from kMaxOutputAfterBlock bytes on: such blocks stay unfiltered.
+template <typename Transform>
+void SetAfterBlockForward(FilterStep& step, Transform transform) {
+  step.forward = [transform](const Bytes& out, uint32_t) -> std::optional<Bytes> {
+    if (out.size() >= kMaxOutputAfterBlock)
+      return std::nullopt;
+    return transform(out);
+  };
+}
+
 }  // namespace
 
 FilterStep E8Step(bool withE9) {
@@ -136,11 +147,7 @@ FilterStep ItaniumStep() {
 
 FilterStep DeltaStep(uint32_t channels) {
   FilterStep step = WithR0(Standard(StandardFilter::Delta), channels);
-  step.forward = [channels](const Bytes& out, uint32_t) -> std::optional<Bytes> {
-    if (out.size() >= kMaxOutputAfterBlock)
-      return std::nullopt;
-    return ForwardDelta(out, channels);
-  };
+  SetAfterBlockForward(step, [channels](const Bytes& out) { return ForwardDelta(out, channels); });
   return step;
 }
 
@@ -148,21 +155,15 @@ FilterStep RgbStep(uint32_t stride, uint32_t colourStart) {
   FilterStep step = WithR0(Standard(StandardFilter::Rgb), stride + 3);
   step.registerMask = 3;
   step.registers[1] = colourStart;
-  step.forward = [stride, colourStart](const Bytes& out, uint32_t) -> std::optional<Bytes> {
-    if (out.size() >= kMaxOutputAfterBlock)
-      return std::nullopt;
+  SetAfterBlockForward(step, [stride, colourStart](const Bytes& out) {
     return ForwardRgb(out, stride, colourStart);
-  };
+  });
   return step;
 }
 
 FilterStep AudioStep(uint32_t channels) {
   FilterStep step = WithR0(Standard(StandardFilter::Audio), channels);
-  step.forward = [channels](const Bytes& out, uint32_t) -> std::optional<Bytes> {
-    if (out.size() >= kMaxOutputAfterBlock)
-      return std::nullopt;
-    return ForwardAudio(out, channels);
-  };
+  SetAfterBlockForward(step, [channels](const Bytes& out) { return ForwardAudio(out, channels); });
   return step;
 }
 
