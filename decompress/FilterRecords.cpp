@@ -47,22 +47,24 @@ bool LzDecoder::ReadLzFilterRecord() {
   return AddFilter(uint8_t(flags), record, length);
 }
 
+// Every byte goes through DecodePpmByte, so a record cut by damage resets
+// the model as any other cut step does.
 bool LzDecoder::ReadPpmFilterRecord() {
-  int32_t flags = ppmModel.DecodeByte();
+  int32_t flags = DecodePpmByte();
   if (flags < 0)
     return false;
   int32_t length = RecordLength(uint32_t(flags), [&](int32_t n) {
-    int32_t high = ppmModel.DecodeByte();
+    int32_t high = DecodePpmByte();
     if (n == 8 || high < 0)
       return high;
-    int32_t low = ppmModel.DecodeByte();
+    int32_t low = DecodePpmByte();
     return low < 0 ? -1 : high * 256 + low;
   });
   if (length < 0)
     return false;
   uint8_t* record = recordReader.buffer;
   for (int32_t i = 0; i < length; i++) {
-    int32_t b = ppmModel.DecodeByte();
+    int32_t b = DecodePpmByte();
     if (b < 0)
       return false;
     if (i < kRecordReadLimit)

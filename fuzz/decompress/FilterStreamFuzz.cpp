@@ -1,8 +1,8 @@
 // Streams with filter records: the writer places filters chosen from the
 // input's first bytes over blocks of the rest (every standard filter, the
-// record forms, chains, solid continuation), packs and decodes them: the
-// output must be the input again. Then the packed stream is damaged at a few
-// chosen bits and decoded once more, which must end cleanly.
+// record forms, chains, solid continuation), packs them in LZ blocks or in
+// a PPM block and decodes them: the output must be the input again. Then the packed stream is
+// damaged at a few chosen bits and decoded once more, which must end cleanly.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,6 +13,7 @@
 #include "tests/decompress/MemoryFlow.h"
 #include "tools/writer/filter/FilterStream.h"
 #include "tools/writer/lz/LzEncoder.h"
+#include "tools/writer/ppm/PpmStreamEncoder.h"
 
 namespace {
 
@@ -69,6 +70,16 @@ std::vector<filterwriter::FilterUse> PickUses(std::mt19937& rng, size_t size) {
   return uses;
 }
 
+// One PPM block with a small model, a new one for a non-solid entry.
+std::vector<ppmwriter::Segment> PpmPlan(bool solid) {
+  ppmwriter::Segment ppm;
+  ppm.header.order = 4;
+  ppm.header.megabytes = 1;
+  ppm.header.newModel = !solid;
+  ppm.useMatches = ppm.useRuns = true;
+  return {ppm};
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -77,12 +88,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static MemoryFlow flow;
   static LzDecoder decoder(&flow);
   static lzwriter::LzEncoder encoder(lzwriter::LzEncodeOptions::Fast());
+  static ppmwriter::PpmStreamEncoder ppmEncoder(lzwriter::LzEncodeOptions::Fast());
   static filterwriter::FilterStreamWriter writer;
   if (decoder.window == nullptr)
     decoder.PrepareWindow();
 
   std::mt19937 rng(uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16);
-  // One entry, or two with the second solid (splitting the input).
+  // One entry, or two with the second solid (splitting the input); both
+  // in LZ blocks or both in PPM blocks.
+  const bool ppm = data[3] & 2;
   const Bytes input(data + 4, data + size);
   const size_t split = data[3] & 1 ? input.size() / 2 : input.size();
   const Bytes entries[2] = {Bytes(input.begin(), input.begin() + long(split)),
@@ -94,10 +108,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       writer.Reset();
     const filterwriter::FilteredStream s =
         writer.Build(entries[i], PickUses(rng, entries[i].size()));
-    lzwriter::LzEncodeOptions o = lzwriter::LzEncodeOptions::Fast();
-    o.filterRecords = s.records;
-    encoder.SetOptions(o);
-    packed = encoder.Encode(s.window.data(), s.window.size(), solid);
+    if (ppm) {
+      packed =
+          ppmEncoder.Encode(s.window.data(), s.window.size(), solid, PpmPlan(solid), s.records);
+    } else {
+      lzwriter::LzEncodeOptions o = lzwriter::LzEncodeOptions::Fast();
+      o.filterRecords = s.records;
+      encoder.SetOptions(o);
+      packed = encoder.Encode(s.window.data(), s.window.size(), solid);
+    }
     flow.SetPacked(packed);
     flow.ClearOutput();
     decoder.outputLimit = entries[i].size();
@@ -111,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     packed[rng() % packed.size()] ^= uint8_t(1u << (rng() % 8));
   flow.SetPacked(packed);
   flow.ClearOutput();
-  decoder.outputLimit = input.size() + (data[3] >> 1) * 1000;
+  decoder.outputLimit = input.size() + (data[3] >> 2) * 1000;
   decoder.Decompress(29, false);
   if (flow.output.size() > decoder.outputLimit)
     abort();

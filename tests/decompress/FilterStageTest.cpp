@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "FilterTestSupport.h"
+#include "PpmTestSupport.h"
 #include "TestData.h"
 #include "decompress/FilterEntry.h"
 #include "tools/writer/filter/FilterCodes.h"
@@ -321,18 +322,28 @@ TEST(FilterStage, RecordFormsAndSwitches) {
        },
        0},
   };
-  filtertest::RoundTrip rt;  // one writer and decoder for every case
-  for (const Variant& v : variants) {
-    SCOPED_TRACE(v.name);
-    FilterStep step = filterwriter::DeltaStep(3);
-    if (v.change)
-      v.change(step);
-    std::vector<filterwriter::FilterUse> uses = {Use(1000, 20000, step), Use(30000, 20000, step),
-                                                 Use(60000, 30000, step)};
-    for (auto& use : uses)
-      use.recordsAhead = v.ahead;
-    EXPECT_EQ(rt.Through(samples, uses), samples);
-    EXPECT_EQ(rt.stats().filterRecords, 3u);
+  using filtertest::Coder;
+  for (Coder coder : {Coder::kLz, Coder::kPpm, Coder::kMixed}) {
+    SCOPED_TRACE(filtertest::CoderName(coder));
+    filtertest::RoundTrip rt(coder);  // one writer and decoder for every case
+    uint64_t inPpm = 0;
+    for (const Variant& v : variants) {
+      SCOPED_TRACE(v.name);
+      FilterStep step = filterwriter::DeltaStep(3);
+      if (v.change)
+        v.change(step);
+      std::vector<filterwriter::FilterUse> uses = {Use(1000, 20000, step), Use(30000, 20000, step),
+                                                   Use(60000, 30000, step)};
+      for (auto& use : uses)
+        use.recordsAhead = v.ahead;
+      EXPECT_EQ(rt.Through(samples, uses), samples);
+      EXPECT_EQ(rt.recordsWritten(), 3u);
+      inPpm += rt.ppmStats().filterRecords;
+    }
+    if (coder == Coder::kMixed) {  // records in blocks of both kinds
+      EXPECT_GT(inPpm, 0u);
+      EXPECT_LT(inPpm, 3 * std::size(variants));
+    }
   }
 }
 
@@ -422,15 +433,19 @@ TEST(FilterStage, GlobalDataKeptBetweenRuns) {
 TEST(FilterStage, SolidEntryReusesThePreviousEntrysDefinition) {
   const Bytes first = lztest::RealBinary(100000);
   const Bytes second = lztest::RealText(50000);
-  filtertest::RoundTrip rt;
-  EXPECT_EQ(rt.Through(first, {Use(0, 60000, filterwriter::E8Step(true))}), first);
-  EXPECT_NE(rt.stream().window, first);
-  const Bytes packed = rt.Pack(second, {Use(0, 50000, filterwriter::E8Step(true))}, true);
-  ASSERT_EQ(rt.stream().records.size(), 1u);
-  EXPECT_LT(rt.stream().records[0].bytes.size(), 8u);  // no code this time
-  EXPECT_EQ(rt.Unpack(packed, second.size(), true), second);
-  // A non-solid entry starts without definitions: the same record fails.
-  EXPECT_NE(rt.Unpack(packed, second.size(), false), second);
+  using filtertest::Coder;
+  for (Coder coder : {Coder::kLz, Coder::kPpm, Coder::kMixed}) {
+    SCOPED_TRACE(filtertest::CoderName(coder));
+    filtertest::RoundTrip rt(coder);
+    EXPECT_EQ(rt.Through(first, {Use(0, 60000, filterwriter::E8Step(true))}), first);
+    EXPECT_NE(rt.stream().window, first);
+    const Bytes packed = rt.Pack(second, {Use(0, 50000, filterwriter::E8Step(true))}, true);
+    ASSERT_EQ(rt.stream().records.size(), 1u);
+    EXPECT_LT(rt.stream().records[0].bytes.size(), 8u);  // no code this time
+    EXPECT_EQ(rt.Unpack(packed, second.size(), true), second);
+    // A non-solid entry starts without definitions: the same record fails.
+    EXPECT_NE(rt.Unpack(packed, second.size(), false), second);
+  }
 }
 
 TEST(FilterStage, ChainedFiltersRunOnTheOutput) {
@@ -555,6 +570,31 @@ TEST(FilterHostile, AMillionRecords) {
   const Bytes out = rt.Unpack(PackRaw(data, std::move(records)), data.size());
   EXPECT_TRUE(out.empty());
   EXPECT_EQ(PendingCount(rt.decoder()), 8192);
+}
+
+TEST(FilterHostile, PpmStreamCutInsideRecordsResetsTheModel) {
+  // Long records (padded to 60 bytes) in a PPM block, cut at every byte:
+  // wherever the input runs out, inside a record's flags, length or body
+  // included, the model is reset and the decoder back in LZ mode, as after
+  // any other cut step.
+  const Bytes data = lztest::X86Like(2000, 12);
+  FilterStep step = filterwriter::E8Step(false);
+  step.padTo = 60;
+  filtertest::RoundTrip rt(filtertest::Coder::kPpm);
+  const Bytes packed = rt.Pack(data, filterwriter::EveryBlock(data.size(), 100, step));
+  ASSERT_EQ(rt.ppmStats().filterRecords, 20u);
+  ASSERT_EQ(rt.Unpack(packed, data.size()), data);
+  MemoryFlow flow;
+  LzDecoder decoder(&flow);
+  decoder.PrepareWindow();
+  // From past the block header (three bytes) and the coder's first four.
+  for (size_t cut = 8; cut < packed.size(); cut++) {
+    ppmtest::DecodeChain(decoder,
+                         {{Bytes(packed.begin(), packed.begin() + int64_t(cut)), data.size()}});
+    ASSERT_EQ(ppmtest::CheckModel(decoder.ppmModel), "") << cut;
+    ASSERT_EQ(decoder.ppmModel.maxOrder, kPpmErrorOrder) << cut;
+    ASSERT_EQ(decoder.blockMode, kBlockLz) << cut;
+  }
 }
 
 TEST(FilterHostile, BlockLongerThanTheWindowStopsTheEntry) {

@@ -45,13 +45,60 @@ uint32_t Machine::Word(uint32_t address) const {
   return v;
 }
 
-RoundTrip::RoundTrip(lzwriter::LzEncodeOptions options)
-    : options_(options), encoder_(options), decoder_(new Decoder) {}
+const char* CoderName(Coder coder) {
+  switch (coder) {
+    case Coder::kLz:
+      return "LZ";
+    case Coder::kPpm:
+      return "PPM";
+    case Coder::kMixed:
+      return "PPM and LZ";
+  }
+  return "";
+}
+
+RoundTrip::RoundTrip(lzwriter::LzEncodeOptions options, Coder coder)
+    : options_(options), coder_(coder), encoder_(options), ppm_(options), decoder_(new Decoder) {}
+
+namespace {
+
+// Blocks of the mixed coder, a PPM block first: the records of the tests
+// fall into both kinds.
+constexpr size_t kMixedSegment = 10000;
+
+std::vector<ppmwriter::Segment> PpmPlan(Coder coder, size_t size, bool solid) {
+  ppmwriter::Segment ppm;
+  ppm.header.order = 6;
+  ppm.header.megabytes = 1;
+  ppm.header.newModel = !solid;
+  ppm.useMatches = ppm.useRuns = true;
+  std::vector<ppmwriter::Segment> plan{ppm};
+  if (coder == Coder::kMixed) {
+    plan[0].length = kMixedSegment;
+    ppmwriter::Segment lz;
+    lz.coder = ppmwriter::SegmentCoder::kLz;
+    lz.length = kMixedSegment;
+    ppm.header.newModel = false;
+    for (size_t covered = kMixedSegment; covered < size; covered += kMixedSegment)
+      plan.push_back(plan.size() % 2 ? lz : ppm);
+  }
+  return plan;
+}
+
+}  // namespace
+
+uint64_t RoundTrip::recordsWritten() {
+  return coder_ == Coder::kLz ? encoder_.stats().filterRecords
+                              : ppm_.stats().filterRecords + ppm_.lz().stats().filterRecords;
+}
 
 Bytes RoundTrip::Pack(const Bytes& data, const std::vector<FilterUse>& uses, bool solid) {
   if (!solid)
     writer_.Reset();
   stream_ = writer_.Build(data, uses);
+  if (coder_ != Coder::kLz)
+    return ppm_.Encode(stream_.window.data(), stream_.window.size(), solid,
+                       PpmPlan(coder_, stream_.window.size(), solid), stream_.records);
   lzwriter::LzEncodeOptions o = options_;
   o.filterRecords = stream_.records;
   encoder_.SetOptions(o);

@@ -13,6 +13,7 @@
 #include "decompress/LzDecoder.h"
 #include "tools/writer/filter/FilterStream.h"
 #include "tools/writer/lz/LzEncoder.h"
+#include "tools/writer/ppm/PpmStreamEncoder.h"
 
 namespace filtertest {
 
@@ -34,12 +35,19 @@ struct Machine {
   VmProgram program;
 };
 
+// How a round trip codes the filtered window: LZ blocks, one PPM block
+// (records after the escape and code 3), or PPM and LZ blocks in turn.
+enum class Coder { kLz, kPpm, kMixed };
+const char* CoderName(Coder coder);
+
 // Packs data with the filter uses as one entry (or, with solid, as the
 // next entry of the same writer and decoder) and decodes it. The encoder's
 // fast setting is the default: the tests are about the filters.
 class RoundTrip {
 public:
-  explicit RoundTrip(lzwriter::LzEncodeOptions options = lzwriter::LzEncodeOptions::Fast());
+  explicit RoundTrip(lzwriter::LzEncodeOptions options = lzwriter::LzEncodeOptions::Fast(),
+                     Coder coder = Coder::kLz);
+  explicit RoundTrip(Coder coder) : RoundTrip(lzwriter::LzEncodeOptions::Fast(), coder) {}
   Bytes Pack(const Bytes& data, const std::vector<FilterUse>& uses, bool solid = false);
   // Decodes packed bytes as the next entry with the entry size given.
   Bytes Unpack(const Bytes& packed, uint64_t size, bool solid = false);
@@ -47,12 +55,17 @@ public:
   Bytes Through(const Bytes& data, const std::vector<FilterUse>& uses, bool solid = false);
   const filterwriter::FilteredStream& stream() const { return stream_; }
   const lzwriter::LzEncodeStats& stats() const { return encoder_.stats(); }
+  // The records the last Pack wrote, in LZ and PPM blocks alike.
+  uint64_t recordsWritten();
+  const ppmwriter::PpmStreamStats& ppmStats() const { return ppm_.stats(); }
   LzDecoder& decoder() { return decoder_->decoder; }
   MemoryFlow& flow() { return decoder_->flow; }
 
 private:
   lzwriter::LzEncodeOptions options_;
+  Coder coder_;
   lzwriter::LzEncoder encoder_;
+  ppmwriter::PpmStreamEncoder ppm_;
   filterwriter::FilterStreamWriter writer_;
   filterwriter::FilteredStream stream_;
   struct Decoder {

@@ -562,9 +562,11 @@ void LzEncoder::SkipBytes(const uint8_t* data, size_t size) {
     s.finder.Insert(pos);
 }
 
-std::vector<uint8_t> LzEncoder::EncodeSegment(const uint8_t* data, size_t size, SegmentEnd end) {
+std::vector<uint8_t> LzEncoder::EncodeSegment(const uint8_t* data, size_t size, SegmentEnd end,
+                                              const std::vector<LzFilterRecord>& records) {
   std::vector<uint8_t> out = impl_->EncodeBytes(
-      data, size, end == SegmentEnd::kPpmBlock ? BlockEnd::kPpmBlock : BlockEnd::kEntryEnd, {});
+      data, size, end == SegmentEnd::kPpmBlock ? BlockEnd::kPpmBlock : BlockEnd::kEntryEnd,
+      records);
   impl_->needTables = true;
   return out;
 }

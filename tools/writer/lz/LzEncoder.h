@@ -97,10 +97,12 @@ public:
   // the entry or announces new tables and is padded to a byte boundary, so
   // that a PPM block header can follow; SkipBytes enters bytes that a PPM
   // block codes into the window, so later matches may reach them. Stats
-  // cover the whole entry.
+  // cover the whole entry. A segment's filter records are placed as for
+  // Encode, at offsets of the segment's bytes.
   enum class SegmentEnd { kEntryEnd, kPpmBlock };
   void BeginEntry(bool solid);
-  std::vector<uint8_t> EncodeSegment(const uint8_t* data, size_t size, SegmentEnd end);
+  std::vector<uint8_t> EncodeSegment(const uint8_t* data, size_t size, SegmentEnd end,
+                                     const std::vector<LzFilterRecord>& records = {});
   void SkipBytes(const uint8_t* data, size_t size);
   // A solid entry whose predecessor kept its tables starts in LZ mode with
   // them; a PPM block can only follow an LZ block start there.

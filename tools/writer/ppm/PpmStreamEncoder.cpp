@@ -29,8 +29,36 @@ void PpmStreamEncoder::PutEscapeCode(uint8_t code) {
   ppm_.EncodeByte(code);
 }
 
-std::vector<uint8_t> PpmStreamEncoder::Encode(const uint8_t* data, size_t size, bool solid,
-                                              const std::vector<Segment>& plan) {
+void PpmStreamEncoder::PutRecordsUpTo(size_t pos) {
+  const std::vector<lzwriter::LzFilterRecord>& records = *records_;
+  for (; nextRecord_ < records.size() && entryBase_ + records[nextRecord_].at <= pos;
+       nextRecord_++) {
+    PutEscapeCode(uint8_t(kPpmCodeFilterRecord));
+    for (uint8_t b : records[nextRecord_].bytes)
+      ppm_.EncodeByte(b);
+    stats_.filterRecords++;
+  }
+}
+
+size_t PpmStreamEncoder::NextRecordPos() const {
+  return nextRecord_ < records_->size() ? entryBase_ + size_t((*records_)[nextRecord_].at)
+                                        : SIZE_MAX;
+}
+
+std::vector<lzwriter::LzFilterRecord> PpmStreamEncoder::TakeSegmentRecords(size_t from, size_t end,
+                                                                           bool last) {
+  std::vector<lzwriter::LzFilterRecord> taken;
+  const std::vector<lzwriter::LzFilterRecord>& records = *records_;
+  for (; nextRecord_ < records.size() && (last || records[nextRecord_].at < end); nextRecord_++) {
+    taken.push_back(records[nextRecord_]);
+    taken.back().at -= from;
+  }
+  return taken;
+}
+
+std::vector<uint8_t> PpmStreamEncoder::Encode(
+    const uint8_t* data, size_t size, bool solid, const std::vector<Segment>& plan,
+    const std::vector<lzwriter::LzFilterRecord>& records) {
   stats_ = PpmStreamStats();
   const uint64_t restartsBefore = ppm_.restarts();
   lz_.BeginEntry(solid);
@@ -42,6 +70,9 @@ std::vector<uint8_t> PpmStreamEncoder::Encode(const uint8_t* data, size_t size, 
   }
   const size_t base = history_.size();
   history_.Append(data, size);
+  records_ = &records;
+  nextRecord_ = 0;
+  entryBase_ = base;
 
   std::vector<uint8_t> out;
   bool inPpm = false;
@@ -60,7 +91,8 @@ std::vector<uint8_t> PpmStreamEncoder::Encode(const uint8_t* data, size_t size, 
       const std::vector<uint8_t> lz =
           lz_.EncodeSegment(data + pos, length,
                             nextIsPpm ? lzwriter::LzEncoder::SegmentEnd::kPpmBlock
-                                      : lzwriter::LzEncoder::SegmentEnd::kEntryEnd);
+                                      : lzwriter::LzEncoder::SegmentEnd::kEntryEnd,
+                            TakeSegmentRecords(pos, pos + length, last));
       out.insert(out.end(), lz.begin(), lz.end());
       for (size_t p = base + pos; p < base + pos + length; p++)
         history_.Insert(p);
@@ -97,9 +129,11 @@ std::vector<uint8_t> PpmStreamEncoder::Encode(const uint8_t* data, size_t size, 
     pos += length;
   }
   if (inPpm) {
+    PutRecordsUpTo(base + size);
     PutEscapeCode(kPpmCodeEndOfData);
     ppm_.EndBlock();
   }
+  records_ = nullptr;
   stats_.restarts = ppm_.restarts() - restartsBefore;
   return out;
 }
@@ -112,7 +146,10 @@ void PpmStreamEncoder::EncodePpmBytes(const Segment& seg, size_t from, size_t to
   }
   const uint8_t* bytes = history_.data();
   for (size_t pos = from; pos < to;) {
-    const uint32_t room = uint32_t(std::min<size_t>(to - pos, kMaxPpmCopy));
+    // Records cut copies and runs: the decoder reads one between two bytes.
+    PutRecordsUpTo(pos);
+    const uint32_t room =
+        uint32_t(std::min({to - pos, size_t(kMaxPpmCopy), NextRecordPos() - pos}));
     uint32_t length = 0;
     if (seg.useRuns && pos > 0) {
       length = history_.MatchLength(pos, 1, std::min(room, kMaxRunLength));

@@ -6,7 +6,9 @@
 // start (LZ tables or another PPM header), 2 the end of the entry's data,
 // 4 a copy of 32 to 287 bytes, 5 a run of 4 to 259 copies of the byte
 // before, and any other value the escape byte itself. An LZ block hands over
-// to PPM with an end-of-block record announcing new tables. Both coders see
+// to PPM with an end-of-block record announcing new tables. Filter records
+// go where the entry asks for them: after the escape and code 3 in a PPM
+// block, as symbol 257 in an LZ one. Both coders see
 // every byte of the entry, and the entries before it when solid, so copies
 // may reach across blocks; the escape byte and the model carry over to
 // solid entries as the decoder keeps them.
@@ -47,7 +49,8 @@ struct PpmStreamStats {
   uint64_t escapedLiterals = 0;  // the escape byte coded as a literal
   uint64_t matches = 0;
   uint64_t runs = 0;
-  uint64_t restarts = 0;  // model restarts on exhausted memory
+  uint64_t filterRecords = 0;  // in PPM blocks; the LZ encoder counts its own
+  uint64_t restarts = 0;       // model restarts on exhausted memory
 };
 
 class PpmStreamEncoder {
@@ -55,9 +58,12 @@ public:
   explicit PpmStreamEncoder(const lzwriter::LzEncodeOptions& lz = lzwriter::LzEncodeOptions());
 
   // Packs one entry along the plan; solid continues the previous entry's
-  // window, LZ state, PPM model and escape byte.
+  // window, LZ state, PPM model and escape byte. The filter records come
+  // before the bytes at their offsets, in increasing order; one at the
+  // entry's size comes after the last byte.
   std::vector<uint8_t> Encode(const uint8_t* data, size_t size, bool solid,
-                              const std::vector<Segment>& plan);
+                              const std::vector<Segment>& plan,
+                              const std::vector<lzwriter::LzFilterRecord>& records = {});
   const PpmStreamStats& stats() const { return stats_; }
   PpmEncoder& ppm() { return ppm_; }
   lzwriter::LzEncoder& lz() { return lz_; }
@@ -65,11 +71,21 @@ public:
 private:
   void EncodePpmBytes(const Segment& segment, size_t from, size_t to);
   void PutEscapeCode(uint8_t code);
+  // The records of the PPM block due at or before history position pos.
+  void PutRecordsUpTo(size_t pos);
+  // The history position of the next record not yet written, or none.
+  size_t NextRecordPos() const;
+  // The records from the next one up to input offset end (inclusive with
+  // the entry's last segment), at offsets of that segment.
+  std::vector<lzwriter::LzFilterRecord> TakeSegmentRecords(size_t from, size_t end, bool last);
 
   lzwriter::LzEncoder lz_;
   PpmEncoder ppm_;
   lzwriter::MatchFinder history_;  // every byte so far, for PPM copies and runs
   int escape_ = 2;
+  const std::vector<lzwriter::LzFilterRecord>* records_ = nullptr;  // of the entry being coded
+  size_t nextRecord_ = 0;
+  size_t entryBase_ = 0;  // the history position of the entry's first byte
   PpmStreamStats stats_;
 };
 
