@@ -6,6 +6,8 @@
 
 #include <stdint.h>
 
+#include "decompress/LzFormat.h"
+
 // The byte at offset 2 of every block header. Any value may appear in an
 // archive; the ones named here have a meaning for the reader.
 enum class BlockType : uint8_t {
@@ -59,11 +61,18 @@ enum : uint16_t {
 };
 }
 
+// Packing versions (an entry's unpVersion; the Main header's encryptVersion
+// counts the same way) are those the decoder reads. Keys are derived from
+// version 29 on (older encryption is not known here), and from 36 on the
+// derivation's SHA-1 leaves its input intact.
+constexpr uint8_t kFirstEncryptedVersion = kPackVersion29;
+constexpr uint8_t kFirstScratchVersion = kPackVersion36;
+
 // Service data: the methods (stored, then packed at five levels), the
 // newest packing version a Service block may carry, and the comment's name.
 constexpr uint8_t kMethodStored = 0x30;
 constexpr uint8_t kMethodBest = 0x35;
-constexpr uint8_t kMaxServiceVersion = 36;
+constexpr uint8_t kMaxServiceVersion = kPackVersion36;
 inline constexpr char kCommentBlockName[] = "CMT";
 // Bit 0 of a comment block's sub-flags: the text is UTF-16LE.
 constexpr uint32_t kCommentIsUtf16 = 0x01;
@@ -77,7 +86,11 @@ constexpr int kSaltSize = 8;
 // Encrypted headers start after the marker and the 13-byte Main header.
 constexpr int kEncryptedHeadersStart = kMarkerSize + kOldHeaderSize;
 constexpr int kCipherBlockSize = 16;
-constexpr uint8_t kMaxEncryptVersion = 36;
+// Encrypted data is read and decrypted in whole cipher blocks.
+constexpr int32_t RoundUpToCipherBlock(int32_t size) {
+  return (size + kCipherBlockSize - 1) & ~(kCipherBlockSize - 1);
+}
+constexpr uint8_t kMaxEncryptVersion = kPackVersion36;
 
 // The marker lies at offset 0, or wholly within the bytes after the first 7
 // that one read of the search buffer less 16 bytes takes in.
@@ -88,7 +101,6 @@ constexpr int kMarkerSearchRange = kMarkerSearchBuffer - 16;
 // 4096; the narrow and wide names keep at most 1023 characters.
 constexpr int kNameFieldLimit = 4095;
 constexpr int kNameFieldBuffer = kNameFieldLimit + 1;
-constexpr int kNameCapacity = 1024;
 
 // Host systems 0, 1 and 2 keep DOS attributes; unpacking versions below 20
 // mark directories by attribute alone.
@@ -103,10 +115,6 @@ constexpr uint32_t kAttributeArchive = 0x20;
 // An unpacked size stored as all ones without LargeSizes means "unknown".
 constexpr uint32_t kUnknownSizeLow = 0xFFFFFFFF;
 constexpr uint32_t kUnknownSizeHigh = 0x7FFFFFFF;
-
-// The header password buffer the prompt fills (kind 2: encrypted headers).
-constexpr int kPasswordBufferSize = 128;
-constexpr int kAskPasswordHeaders = 2;
 
 // FindBlockOfType keeps the user interface alive every this many headers.
 constexpr int kKeepAliveHeaderInterval = 128;

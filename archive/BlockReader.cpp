@@ -203,7 +203,7 @@ bool BlockReader::PrepareHeaderCipher(HeaderBuffer& header) {
   if (SourceRead(headerSalt, kSaltSize) < kSaltSize)
     return false;
   if (password[0] == 0 &&
-      !AskPassword(kAskPasswordHeaders, SourceName(), password, kPasswordBufferSize)) {
+      !AskPassword(kPasswordForHeaders, SourceName(), password, kPasswordBufferSize)) {
     SourceClose();
     gErrorState.Exit(kExitUserBreak);
     return false;  // a break that does not end the process
@@ -214,7 +214,7 @@ bool BlockReader::PrepareHeaderCipher(HeaderBuffer& header) {
   // long, so the window stays alive and a cancel is seen.
   KeepUiAlive();
   headerDecryptor.DeriveKeyFromPassword(password, headerSalt, false,
-                                        mainHeader.encryptVersion >= kKdfStandardShaVersion);
+                                        mainHeader.encryptVersion >= kFirstScratchVersion);
   header.cipher = &headerDecryptor;
   return true;
 }
@@ -362,8 +362,8 @@ bool BlockReader::DecodeEntry(HeaderBuffer& header, EntryHeader& entry) {
   const bool partial = (entry.flags & EntryFlags::OldComment) != 0;
   if (LowCrc16(header.ComputeCrc(partial)) != entry.headerCrc) {
     if (entry.type == BlockType::Service) {
-      const int length = NarrowLength(entry.name, kNameCapacity - 1);
-      CopyStringTruncated(entry.name + length, kBrokenServiceSuffix, kNameCapacity - length);
+      const int length = NarrowLength(entry.name, kNameBufferSize - 1);
+      CopyStringTruncated(entry.name + length, kBrokenServiceSuffix, kNameBufferSize - length);
     }
     brokenHeader = true;
     gErrorState.SetExitCode(kExitWarning);
@@ -382,7 +382,7 @@ void BlockReader::DecodeEntryName(HeaderBuffer& header, EntryHeader& entry) {
   header.ReadBytes(field, fieldSize);
   field[fieldSize] = 0;
   const char* narrow = reinterpret_cast<const char*>(field);
-  CopyStringTruncated(entry.name, narrow, kNameCapacity);
+  CopyStringTruncated(entry.name, narrow, kNameBufferSize);
 
   if (entry.type == BlockType::Service) {
     int extra = entry.headerSize - entry.nameSize - kEntryFixedSize;
@@ -397,8 +397,8 @@ void BlockReader::DecodeEntryName(HeaderBuffer& header, EntryHeader& entry) {
   if (entry.flags & EntryFlags::UnicodeName) {
     const int length = NarrowLength(narrow, fieldSize);
     if (length == fieldSize) {
-      Utf8ToWide(narrow, entry.wideName, kNameCapacity);
-      WideToAnsi(entry.wideName, entry.name, kNameCapacity);
+      Utf8ToWide(narrow, entry.wideName, kNameBufferSize);
+      WideToAnsi(entry.wideName, entry.name, kNameBufferSize);
       AnsiToOem(entry.name, entry.name);
     } else {
       // The encoded bytes are those read after the zero byte, no more than
@@ -408,7 +408,7 @@ void BlockReader::DecodeEntryName(HeaderBuffer& header, EntryHeader& entry) {
         encodedSize = fieldSize - length - 1;
       NameDecoder decoder;
       decoder.Decode(field, fieldSize, field + length + 1, encodedSize, entry.wideName,
-                     kNameCapacity);
+                     kNameBufferSize);
     }
     if (entry.wideName[0] == 0)
       entry.flags &= static_cast<uint16_t>(~EntryFlags::UnicodeName);

@@ -49,9 +49,9 @@ struct EntryHeader {
   uint32_t attributes = {};  // of a Service block: sub-flags
   uint32_t packSizeHigh = {};
   uint32_t unpSizeHigh = {};
-  char name[kNameCapacity] = {};          // OEM code page
-  WideChar wideName[kNameCapacity] = {};  // empty when the File entry has none
-  ByteBuffer serviceData;                 // extra data of a Service block
+  char name[kNameBufferSize] = {};          // OEM code page
+  WideChar wideName[kNameBufferSize] = {};  // empty when the File entry has none
+  ByteBuffer serviceData;                   // extra data of a Service block
   uint8_t salt[kSaltSize] = {};
   TimeRecord modificationTime;
   TimeRecord creationTime;

@@ -18,12 +18,6 @@ namespace {
 // Split entries of older packing versions carry no CRC of their parts.
 constexpr uint8_t kFirstVersionWithPartCrc = 20;
 constexpr uint32_t kNoPartCrc = 0xFFFFFFFFu;
-// Versions below this have no key derivation in this system.
-constexpr uint8_t kFirstEncryptedVersion = 29;
-
-int32_t RoundUpToCipherBlock(int32_t size) {
-  return (size + kCipherBlockSize - 1) & ~(kCipherBlockSize - 1);
-}
 
 }  // namespace
 
@@ -52,6 +46,21 @@ void DataFlow::BindStreams(BlockReader* source, OutputSink* file) {
     archive = source;
   if (file != nullptr)
     outputFile = file;
+}
+
+void DataFlow::BeginEntry(BlockReader* source, const EntryHeader& entry, uint64_t packedSize,
+                          const char* password) {
+  archive = source;
+  packedLeft = packedSize;
+  continuesInNext = (entry.flags & EntryFlags::ContinuesInNext) != 0;
+  nextVolumeMissing = false;
+  packedRead = 0;
+  unpackedWritten = 0;
+  unpackedCrc = packedCrc = kCrcInitial;
+  const bool encrypted = (entry.flags & EntryFlags::Encrypted) != 0;
+  SetupCipher(encrypted ? entry.unpVersion : 0, password,
+              (entry.flags & EntryFlags::HasSalt) != 0 ? entry.salt : nullptr,
+              entry.unpVersion >= kFirstScratchVersion);
 }
 
 // Without a key there is nothing to decrypt with: such data passes unchanged

@@ -35,6 +35,12 @@ public:
   void Reset();
   // Binds the arguments that are not null; a null one keeps its binding.
   void BindStreams(BlockReader* source, OutputSink* file);
+  // Starts the data of one entry read from source: packedSize bytes to read,
+  // continued into the next volume when the entry says so, counters and CRCs
+  // from their start, and the decryptor keyed with password when the entry
+  // is encrypted. The output binding and the memory buffer stay.
+  void BeginEntry(BlockReader* source, const EntryHeader& entry, uint64_t packedSize,
+                  const char* password);
   // Keys the decryptor for an entry of the given packing version (0: not
   // encrypted). An empty password leaves the data undecrypted.
   void SetupCipher(uint8_t version, const char* password, const uint8_t* salt, bool useScratch);

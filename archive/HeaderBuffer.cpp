@@ -12,8 +12,6 @@ namespace {
 
 constexpr int kCrcStart = 2;  // the stored CRC itself is not covered
 
-int RoundUpToCipherBlock(int n) { return (n + kCipherBlockSize - 1) & ~(kCipherBlockSize - 1); }
-
 }  // namespace
 
 // Without a cipher the buffer grows by n and what the archive holds of them is

@@ -6,7 +6,6 @@
 #include <new>
 
 #include "archive/BlockReader.h"
-#include "crypto/CryptoConstants.h"
 #include "decompress/LzDecoder.h"
 #include "platform/ErrorState.h"
 #include "platform/Memory.h"
@@ -14,8 +13,6 @@
 #include "resources/MessageIds.h"
 
 namespace {
-
-constexpr uint8_t kFirstScratchVersion = 36;
 
 // A decoder with its 4 MiB window for one block, in memory of our own: a
 // plain new is taken never to fail, so its result could not be tested.
@@ -60,7 +57,7 @@ bool BlockReader::ServiceDataReadable(uint32_t memoryLimit, bool toMemory) {
   }
   // Encryption older than the first key derivation has no key here, as for
   // a file entry: refused, never passed on undecrypted.
-  if ((entry.flags & EntryFlags::Encrypted) != 0 && entry.unpVersion < kKdfFirstVersion) {
+  if ((entry.flags & EntryFlags::Encrypted) != 0 && entry.unpVersion < kFirstEncryptedVersion) {
     ReportError(SourceName(), LoadText(kTextUnknownMethod), entry.name);
     gErrorState.SetExitCode(kExitWarning);
     return false;
@@ -105,14 +102,9 @@ bool BlockReader::UnpackServiceData(ByteBuffer* out, OutputSink* file, const cha
     out->Resize(static_cast<int32_t>(entry.unpSizeLow));
     serviceFlow.DirectOutputToMemory(out->data, static_cast<uint32_t>(out->count));
   }
-  if ((entry.flags & EntryFlags::Encrypted) != 0)
-    serviceFlow.SetupCipher(entry.unpVersion, key,
-                            (entry.flags & EntryFlags::HasSalt) != 0 ? entry.salt : nullptr,
-                            entry.unpVersion >= kFirstScratchVersion);
-  serviceFlow.packedLeft = entry.packSizeLow;
+  serviceFlow.BeginEntry(this, entry, entry.packSizeLow, key);
   serviceFlow.progress = false;
-  serviceFlow.BindStreams(this, file);
-  serviceFlow.continuesInNext = (entry.flags & EntryFlags::ContinuesInNext) != 0;
+  serviceFlow.BindStreams(nullptr, file);
   serviceFlow.currentEntry = &entry;
   decoder->outputLimit = entry.unpSizeLow;
   if (entry.method == kMethodStored)

@@ -6,6 +6,8 @@
 
 #include <stdint.h>
 
+#include "platform/Text.h"
+
 // SHA-1 (FIPS 180).
 constexpr int kSha1BlockSize = 64;
 constexpr int kSha1StateWords = 5;
@@ -23,17 +25,11 @@ constexpr uint32_t kKdfRounds = 0x40000;                         // 262,144
 constexpr uint32_t kKdfIvInterval = kKdfRounds / kAesBlockSize;  // 16,384
 constexpr int kKdfCounterBytes = 3;
 constexpr int kKdfSaltSize = 8;
-// Narrow password buffers hold 128 bytes: at most 127 characters and the
-// terminator. The derivation hashes at most 127 UTF-16 characters.
-constexpr int kKdfPasswordCapacity = 128;
+// Narrow password buffers are the callers' (at most 127 characters and the
+// terminator); the derivation hashes at most as many UTF-16 characters.
+constexpr int kKdfPasswordCapacity = kPasswordBufferSize;
 constexpr int kKdfMaxPasswordChars = kKdfPasswordCapacity - 1;
 constexpr int kKdfMaxDataSize = 2 * kKdfMaxPasswordChars + kKdfSaltSize;
 // The last derivations are kept, so that every entry of an archive with one
 // password and salt does not pay for the derivation again.
 constexpr int kKeyCacheEntries = 4;
-
-// Packing versions that decide how data is encrypted: below 29 there is no
-// derivation this module knows; 29 to 35 hash with the in-place schedule;
-// 36 and later with standard SHA-1.
-constexpr int kKdfFirstVersion = 29;
-constexpr int kKdfStandardShaVersion = 36;

@@ -6,7 +6,7 @@
 // A new Decryptor holds no key: its key material is zero and HasKey() is
 // false until DeriveKeyFromPassword has keyed it. Callers that are about to
 // decrypt data for which no key could be derived (an empty password, or a
-// packing version below kKdfFirstVersion) test HasKey() and refuse the data
+// packing version below 29) test HasKey() and refuse the data
 // instead of passing it through an unkeyed or stale cipher.
 #pragma once
 

@@ -8,12 +8,10 @@
 
 #include "archive/ArchiveFormat.h"
 #include "archive/ArchiveReader.h"
-#include "crypto/CryptoConstants.h"
 #include "decompress/LzDecoder.h"
 #include "extract/FileServiceBlocks.h"
 #include "extract/OutputFile.h"
 #include "extract/OutputName.h"
-#include "platform/Crc32.h"
 #include "platform/ErrorState.h"
 #include "platform/Memory.h"
 #include "platform/Paths.h"
@@ -22,10 +20,6 @@
 
 namespace {
 
-constexpr uint8_t kPackingVersion29 = 29;
-constexpr uint8_t kPackingVersion36 = 36;
-constexpr uint8_t kFirstScratchVersion = 36;
-constexpr int kAskPasswordFile = 1;
 constexpr const char kArchiveExtension[] = "yul";
 constexpr const char kAntivirusBlockName[] = "AV";
 
@@ -37,8 +31,6 @@ constexpr uint64_t kPresizeSmallFile = 100000000;
 // An unpacked size stored as all ones without LargeSizes: the size is not
 // known, and only the CRC can judge the data.
 constexpr uint64_t kUnknownUnpackedSize = static_cast<uint64_t>(kUnknownSizeHigh) << 32;
-
-static_assert(kPasswordSize == kPasswordBufferSize, "the reader stores into the job's password");
 
 bool HasFlag(const EntryHeader& entry, uint16_t flag) { return (entry.flags & flag) != 0; }
 
@@ -90,7 +82,7 @@ void Extractor::Run(JobSettings& job) {
   while (job.TakeNextArchiveName(archiveName, archiveNameW)) {
     // A password the reader stored for one archive's encrypted headers is not
     // seen by the next archive.
-    char savedPassword[kPasswordSize];
+    char savedPassword[kPasswordBufferSize];
     memcpy(savedPassword, job.password, sizeof(savedPassword));
     ProcessArchive(job);
     memcpy(job.password, savedPassword, sizeof(savedPassword));
@@ -250,31 +242,29 @@ bool Extractor::HandleFileEntry(JobSettings& job, ArchiveReader& reader) {
   nextVolumeMissing = false;
   reader.SourceSeek(reader.nextBlockPos - static_cast<int64_t>(entry.packSize));
 
-  bool extract = false;
-  bool noOutput = false;
-  bool solidSkip = false;
+  // What becomes of the entry; a step that fails below can only lower it.
+  // In a solid archive an entry that is not extracted is still decoded,
+  // without output, for the entries after it.
+  const EntryAction notExtracted = reader.solid ? EntryAction::DecodeOnly : EntryAction::Skip;
+  EntryAction action = EntryAction::Extract;
   if (!selected) {
-    solidSkip = reader.solid;
-    if (!solidSkip) {
-      reader.SkipToNextBlock();
-      return true;
-    }
+    action = notExtracted;
   } else if (!HasFlag(entry, EntryFlags::ContinuedFromPrevious) && !IsSafe(names)) {
     // Nothing may be made of a name that still reaches the destination
-    // itself or above it. In a solid archive the data is still decoded,
-    // without output, for the entries after it.
+    // itself or above it.
     ReportUnsafeName(reader, names.useWide);
-    if (!reader.solid) {
-      selectedCount++;
-      reader.SkipToNextBlock();
-      return true;
-    }
-    solidSkip = true;
+    action = notExtracted;
   }
-  if (!AnnounceFile(names.name, solidSkip))
+  if (action == EntryAction::Skip) {
+    if (selected)
+      selectedCount++;
+    reader.SkipToNextBlock();
+    return true;
+  }
+  if (!AnnounceFile(names.name, action == EntryAction::DecodeOnly))
     return false;
   if (HasFlag(entry, EntryFlags::Encrypted) && password[0] == '\0' &&
-      !AskPassword(kAskPasswordFile, names.name, password, kPasswordSize)) {
+      !AskPassword(kPasswordForFile, names.name, password, kPasswordBufferSize)) {
     LogError(nullptr);
     LogError(LoadText(kTextWrongPassword), names.name);
     passwordFailed = true;
@@ -285,43 +275,49 @@ bool Extractor::HandleFileEntry(JobSettings& job, ArchiveReader& reader) {
   outputNameW[0] = 0;
   if (names.useWide)
     CopyWideTruncated(outputNameW, names.nameW, kNameBufferSize);
-  extract = !solidSkip && !HasFlag(entry, EntryFlags::ContinuedFromPrevious);
-  // Encryption older than the first key derivation has no key here: its data
-  // is refused, never passed on undecrypted or through a key of another entry.
-  const bool encryptedWithoutKey = HasFlag(entry, EntryFlags::Encrypted) &&
-                                   entry.unpVersion < kKdfFirstVersion &&
-                                   !reader.EntryIsDirectory();
-  if ((entry.unpVersion != kPackingVersion29 && entry.unpVersion != kPackingVersion36 &&
-       entry.method != kMethodStored) ||
-      encryptedWithoutKey) {
-    ReportError(reader.SourceName(), LoadText(kTextUnknownMethod), names.name);
-    gErrorState.SetExitCode(kExitWarning);
-    extract = false;
-  }
+  // Reported also for an entry that is only decoded or continues one.
+  if (!MethodIsKnown(reader, names.name) || HasFlag(entry, EntryFlags::ContinuedFromPrevious))
+    action = notExtracted;
 
   if (reader.EntryIsDirectory()) {
-    if (extract)
+    if (action == EntryAction::Extract)
       ExtractDirectory(job, reader, names.narrowNamesFile);
     reader.SkipToNextBlock();
     return true;
   }
 
   OutputFile output;
-  if (extract && !CreateEntryFile(reader, output, names.narrowNamesFile))
-    extract = false;
-  if (!extract && reader.solid)
-    solidSkip = noOutput = extract = true;
-  if (extract)
-    ExtractData(job, reader, output, names.name, noOutput, solidSkip);
+  if (action == EntryAction::Extract && !CreateEntryFile(reader, output, names.narrowNamesFile))
+    action = notExtracted;
+  if (action != EntryAction::Skip)
+    ExtractData(job, reader, output, names.name, action == EntryAction::DecodeOnly);
   outputFile = nullptr;
 
   if (selected)
     selectedCount++;
   if (nextVolumeMissing || !reader.SourceIsOpen())
     return false;
-  if (!extract)
+  if (action == EntryAction::Skip)
     reader.SkipToNextBlock();
   return true;
+}
+
+// The packing method and the key: an unknown version of packed data is
+// reported, and so is encryption older than the first key derivation, which
+// has no key here: its data is refused, never passed on undecrypted or
+// through a key of another entry.
+bool Extractor::MethodIsKnown(ArchiveReader& reader, const char* name) {
+  const EntryHeader& entry = reader.fileEntry;
+  const bool packedKnown = entry.method == kMethodStored || entry.unpVersion == kPackVersion29 ||
+                           entry.unpVersion == kPackVersion36;
+  const bool encryptedWithoutKey = HasFlag(entry, EntryFlags::Encrypted) &&
+                                   entry.unpVersion < kFirstEncryptedVersion &&
+                                   !reader.EntryIsDirectory();
+  if (packedKnown && !encryptedWithoutKey)
+    return true;
+  ReportError(reader.SourceName(), LoadText(kTextUnknownMethod), name);
+  gErrorState.SetExitCode(kExitWarning);
+  return false;
 }
 
 void Extractor::ExtractDirectory(JobSettings& job, ArchiveReader& reader, bool narrowNamesFile) {
@@ -396,10 +392,12 @@ bool Extractor::OutputNeedsRepair(bool narrowNamesFile) const {
   return OutputNameNeedsRepairW(outputNameW);
 }
 
+// Decodes the entry's data into output, or, decodeOnly, nowhere (for the
+// solid entries after it), then checks it and finishes the file.
 void Extractor::ExtractData(JobSettings& job, ArchiveReader& reader, OutputFile& output,
-                            const char* name, bool noOutput, bool solidSkip) {
+                            const char* name, bool decodeOnly) {
   const EntryHeader& entry = reader.fileEntry;
-  if (!solidSkip) {
+  if (!decodeOnly) {
     if (output.IsDevice()) {
       ReportError(reader.SourceName(), LoadText(kTextOutputIsDevice), outputName);
       gErrorState.FailWriteError(reader.SourceName(), outputName);
@@ -407,20 +405,12 @@ void Extractor::ExtractData(JobSettings& job, ArchiveReader& reader, OutputFile&
     filesProcessed++;
   }
 
-  packedRead = 0;
-  unpackedWritten = 0;
-  unpackedCrc = packedCrc = kCrcInitial;
-  SetupCipher(HasFlag(entry, EntryFlags::Encrypted) ? entry.unpVersion : 0, password,
-              HasFlag(entry, EntryFlags::HasSalt) ? entry.salt : nullptr,
-              entry.unpVersion >= kFirstScratchVersion);
-  packedLeft = entry.packSize;
-  archive = &reader;
+  BeginEntry(&reader, entry, entry.packSize, password);
   outputFile = &output;
-  this->noOutput = noOutput;
-  skipCrc = solidSkip;
+  noOutput = skipCrc = decodeOnly;
 
   // Compared by division: packSize x 2048 may not fit in 64 bits.
-  if (!noOutput && !reader.brokenHeader && entry.unpSize / kPresizeMaxRatio < entry.packSize &&
+  if (!decodeOnly && !reader.brokenHeader && entry.unpSize / kPresizeMaxRatio < entry.packSize &&
       (entry.unpSize < kPresizeSmallFile ||
        static_cast<uint64_t>(reader.SourceLength()) > entry.packSize))
     output.Preallocate(entry.unpSize);
@@ -440,7 +430,7 @@ void Extractor::ExtractData(JobSettings& job, ArchiveReader& reader, OutputFile&
   // is that of the whole unpacked data.
   const EntryHeader& last = reader.fileEntry;
   bool crcFailed = false;
-  if (!solidSkip && !DataIsIntact(last)) {
+  if (!decodeOnly && !DataIsIntact(last)) {
     ReportError(
         reader.SourceName(),
         LoadText(HasFlag(last, EntryFlags::Encrypted) ? kTextEncryptedCrcFailed : kTextCrcFailed),
@@ -450,7 +440,7 @@ void Extractor::ExtractData(JobSettings& job, ArchiveReader& reader, OutputFile&
     OnErrorReported();
   }
   // A failed file stays open, and its object deletes it.
-  if (noOutput || crcFailed)
+  if (decodeOnly || crcFailed)
     return;
   const OutputTimes times = EntryTimes(job, last);
   output.ApplyTimes(times.modification, times.creation, times.access);

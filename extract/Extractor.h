@@ -41,7 +41,7 @@ public:
   bool allArgumentsExact;
   char archiveName[kNameBufferSize];
   WideChar archiveNameW[kNameBufferSize];
-  char password[kPasswordSize];
+  char password[kPasswordBufferSize];
   bool lastFileExtracted;
   // The last file or folder is one this run created or replaced: only then
   // may a security descriptor from the archive go to it.
@@ -57,6 +57,9 @@ protected:
 private:
   // The working values of one file entry.
   struct EntryNames;
+  // What becomes of a file entry: passed over by its sizes, decoded without
+  // output (a solid archive's entry that is not extracted), or extracted.
+  enum class EntryAction { Skip, DecodeOnly, Extract };
 
   bool SwitchVolume(ArchiveReader& reader);
   bool HandleFileEntry(JobSettings& job, ArchiveReader& reader);
@@ -69,8 +72,9 @@ private:
   bool RepairOutputNames(bool narrowNamesFile);
   bool OutputNeedsRepair(bool narrowNamesFile) const;
   bool DataIsIntact(const EntryHeader& entry) const;
+  static bool MethodIsKnown(ArchiveReader& reader, const char* name);
   void ExtractData(JobSettings& job, ArchiveReader& reader, OutputFile& output, const char* name,
-                   bool noOutput, bool solidSkip);
+                   bool decodeOnly);
 
   ArchiveReader* currentReader;
   CreatedFolders createdFolders;

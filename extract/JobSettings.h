@@ -12,14 +12,13 @@
 
 struct EntryHeader;
 
-constexpr int kPasswordSize = 128;       // 127 characters and the terminator
 constexpr int32_t kDefaultTimeMode = 4;  // only zero versus non-zero matters
 
 // A plain record: the archive reader keeps a pointer to it (or to a default
 // block of its own) and stores the password it asks for encrypted headers in
 // it.
 struct ExtractionSettings {
-  char password[kPasswordSize];
+  char password[kPasswordBufferSize];
   bool restoreSecurity;
   int32_t modificationTimeMode;
   int32_t creationTimeMode;

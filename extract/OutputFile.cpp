@@ -3,8 +3,6 @@
 // and the repaired-name retry.
 #include "extract/OutputFile.h"
 
-#include <windows.h>
-
 #include "platform/ErrorState.h"
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"
@@ -68,20 +66,20 @@ bool ResolveShortNameClash(const char* name, const WideChar* wideName) {
     return false;
   char longPath[kNameBufferSize];
   ReplaceNamePart(longPath, name, longPart);
-  if (!MoveFileA(longPath, placeholder))
+  if (!RenamePath(longPath, placeholder))
     return false;
 
   // While the existing file is away, a placeholder takes the wanted name, so
   // that the file system cannot hand the same short name back to it.
   DiskFile keeper;
   const bool kept = !PathExists(name, nullptr) && keeper.Create(name, nullptr);
-  bool back = MoveFileA(placeholder, longPath) != 0;
+  bool back = RenamePath(placeholder, longPath);
   if (kept)
     keeper.CloseAndDelete();
   if (!back) {
     // The existing file must not stay under the placeholder name; once the
     // wanted name is free again it can go back, though the clash remains.
-    MoveFileA(placeholder, longPath);
+    RenamePath(placeholder, longPath);
     return false;
   }
   return true;

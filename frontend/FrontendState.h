@@ -14,8 +14,8 @@
 
 enum CancelState { kCancelNone = 0, kCancelRequested = 1, kCancelDialogEnded = 2 };
 
-constexpr int kPasswordFieldSize = 128;  // at most 127 characters and the terminator
-constexpr int kPathSize = 1024;          // names and paths: at most 1023 characters
+constexpr int kPasswordFieldSize = kPasswordBufferSize;
+constexpr int kPathSize = kNameBufferSize;  // names and paths
 
 class HtmlViewer;
 

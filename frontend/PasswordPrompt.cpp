@@ -10,12 +10,6 @@
 #include "platform/UiCallbacks.h"
 #include "resources/ResourceIds.h"
 
-namespace {
-
-enum PasswordKind { kPasswordForFile = 1, kPasswordForHeaders = 2 };
-
-}  // namespace
-
 INT_PTR CALLBACK PasswordDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   PreprocessDialogMessage(dialog, message, kPasswordDialog);
   switch (message) {

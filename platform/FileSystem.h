@@ -61,6 +61,8 @@ inline bool ClearAttributes(const char* name, const WideChar* nameW) {
   return SetAttributes(name, nameW, 0);
 }
 bool DeleteOneFile(const char* name, const WideChar* nameW);
+// Renames a file or folder by its narrow names; false when the system refused.
+bool RenamePath(const char* from, const char* to);
 
 // Test seam: when set, called in place of DeleteFileW (nameW given) or
 // DeleteFileA (nameW null); non-zero is success. The module never sets it.

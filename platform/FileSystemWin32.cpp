@@ -228,6 +228,8 @@ bool SetFoundTimes(const char* name, const WideChar* nameW, const FoundEntry& en
   return done;
 }
 
+bool RenamePath(const char* from, const char* to) { return MoveFileA(from, to) != 0; }
+
 void GetFullPath(const char* source, char* destination) {
   char full[kNameBufferSize];
   const DWORD length = GetFullPathNameA(source, sizeof full, full, nullptr);

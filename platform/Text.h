@@ -19,7 +19,8 @@
 // One UTF-16 code unit, the same type on every build.
 typedef char16_t WideChar;
 
-constexpr int kNameBufferSize = 1024;  // 1023 characters and a terminator
+constexpr int kNameBufferSize = 1024;     // 1023 characters and a terminator
+constexpr int kPasswordBufferSize = 128;  // 127 characters and a terminator
 
 // ---------------------------------------------------------------------------
 // Double-byte stepping

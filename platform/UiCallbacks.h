@@ -34,8 +34,10 @@ bool AnnounceFile(const char* name, bool skipped);
 void ConfirmOverwrite(char* reply, char* name, const WideChar* wideName, uint32_t newDosTime,
                       uint64_t newSize, bool noFileObject);
 
-// The password prompt. kind: 1 an encrypted file, 2 encrypted headers.
-// True when the buffer (of size bytes) holds a non-empty password.
+// The password prompt, for an encrypted file or for encrypted headers; its
+// buffer is usually kPasswordBufferSize bytes. True when the buffer (of size
+// bytes) holds a non-empty password.
+enum PasswordKind : int { kPasswordForFile = 1, kPasswordForHeaders = 2 };
 bool AskPassword(int kind, const char* name, char* buffer, int size);
 
 // The next-volume prompt; the name (1024 characters) is edited in place.

@@ -5,7 +5,9 @@
 // module).
 #pragma once
 
-constexpr int kScriptPathSize = 1024;  // at most 1023 characters and a terminator
+#include "platform/Text.h"
+
+constexpr int kScriptPathSize = kNameBufferSize;
 
 // The Text commands' texts joined by "<br>", and the License block: heap
 // texts (FreeMemory) the front end shows and frees; null when none.

@@ -88,14 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     archive.SourceSeek(archive.nextBlockPos - static_cast<int64_t>(entry.packSize));
     flow.Reset();
-    flow.BindStreams(&archive, nullptr);
     flow.DirectOutputToMemory(output.data(), kOutputRoom);
-    const bool encrypted = (entry.flags & EntryFlags::Encrypted) != 0;
-    flow.SetupCipher(encrypted ? entry.unpVersion : 0, gGivePassword ? password : "",
-                     (entry.flags & EntryFlags::HasSalt) ? entry.salt : nullptr,
-                     entry.unpVersion >= 36);
-    flow.packedLeft = entry.packSize;
-    flow.continuesInNext = (entry.flags & EntryFlags::ContinuesInNext) != 0;
+    flow.BeginEntry(&archive, entry, entry.packSize, gGivePassword ? password : "");
     if (entry.method == kMethodStored) {
       flow.CopyStored(entry.unpSize);
     } else {

@@ -68,7 +68,7 @@ TEST(JobSettingsTest, DefaultsAndThePasswordWipe) {
   const size_t offset =
       static_cast<size_t>(reinterpret_cast<unsigned char*>(job->password) - storage);
   job->~JobSettings();
-  for (size_t i = 0; i < kPasswordSize; i++)
+  for (size_t i = 0; i < kPasswordBufferSize; i++)
     ASSERT_EQ(storage[offset + i], 0) << i;
 }
 

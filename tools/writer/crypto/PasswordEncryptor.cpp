@@ -9,6 +9,9 @@
 
 namespace yulwriter {
 
+// Packing versions from this one on derive keys with standard SHA-1.
+constexpr uint8_t kFirstStandardShaVersion = 36;
+
 CipherKey DeriveCipherKey(const std::u16string& password, const uint8_t* salt, bool useScratch) {
   CipherKey out;
   DeriveKeyAndIv(password.data(), uint32_t(password.size()), salt, useScratch, out.key.data(),
@@ -17,7 +20,7 @@ CipherKey DeriveCipherKey(const std::u16string& password, const uint8_t* salt, b
 }
 
 const CipherKey& PasswordEncryptor::KeyFor(const uint8_t* salt, uint8_t version) {
-  const bool useScratch = version >= kKdfStandardShaVersion;
+  const bool useScratch = version >= kFirstStandardShaVersion;
   CacheKey id{salt != nullptr, {}, useScratch};
   if (salt != nullptr)
     std::copy(salt, salt + kKdfSaltSize, std::get<1>(id).begin());
