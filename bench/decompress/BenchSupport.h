@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "decompress/DataFlowPort.h"
+#include "decompress/LzDecoder.h"
+#include "decompress/LzFormat.h"
 #include "platform/Crc32.h"
 
 class BenchFlow final : public DataFlowPort {
@@ -37,6 +39,26 @@ private:
   size_t pos_ = 0;
   uint8_t* out_;
 };
+
+// Times our decoder on packed (one entry of version 29) into memory, with the
+// CRC-32 the data flow computes, and checks the bytes against expected.
+inline void DecodeWithOurs(benchmark::State& state, const std::vector<uint8_t>& packed,
+                           const std::vector<uint8_t>& expected) {
+  std::vector<uint8_t> out(expected.size());
+  BenchFlow probe(packed, out.data());
+  LzDecoder decoder(&probe);
+  decoder.PrepareWindow();
+  for (auto _ : state) {
+    BenchFlow flow(packed, out.data());
+    decoder.dataFlow = &flow;
+    decoder.outputLimit = expected.size();
+    decoder.Decompress(kPackVersion29, false);
+    benchmark::DoNotOptimize(flow.crc);
+  }
+  if (out != expected)
+    state.SkipWithError("decoded bytes differ");
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(expected.size()));
+}
 
 // Keeps each run's bytes per second, in MB/s by benchmark name.
 class SummaryReporter : public benchmark::ConsoleReporter {

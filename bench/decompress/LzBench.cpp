@@ -79,20 +79,7 @@ std::vector<Corpus>& Corpora() {
 
 void OurDecode(benchmark::State& state, size_t which) {
   const Corpus& c = Corpora()[which];
-  Bytes out(c.data.size());
-  BenchFlow probe(c.ours, out.data());
-  LzDecoder decoder(&probe);
-  decoder.PrepareWindow();
-  for (auto _ : state) {
-    BenchFlow flow(c.ours, out.data());
-    decoder.dataFlow = &flow;
-    decoder.outputLimit = c.data.size();
-    decoder.Decompress(29, false);
-    benchmark::DoNotOptimize(flow.crc);
-  }
-  if (out != c.data)
-    state.SkipWithError("decoded bytes differ");
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(c.data.size()));
+  DecodeWithOurs(state, c.ours, c.data);
 }
 
 void ZlibInflate(benchmark::State& state, size_t which) {

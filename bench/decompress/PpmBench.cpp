@@ -57,20 +57,7 @@ const Corpus& TheCorpus() {
 void OurDecode(benchmark::State& state, size_t setting) {
   const Corpus& c = TheCorpus();
   const Bytes& packed = c.ppm[setting];
-  Bytes out(c.data.size());
-  BenchFlow probe(packed, out.data());
-  LzDecoder decoder(&probe);
-  decoder.PrepareWindow();
-  for (auto _ : state) {
-    BenchFlow flow(packed, out.data());
-    decoder.dataFlow = &flow;
-    decoder.outputLimit = c.data.size();
-    decoder.Decompress(29, false);
-    benchmark::DoNotOptimize(flow.crc);
-  }
-  if (out != c.data)
-    state.SkipWithError("decoded bytes differ");
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(c.data.size()));
+  DecodeWithOurs(state, packed, c.data);
 }
 
 void XzDecode(benchmark::State& state) {
