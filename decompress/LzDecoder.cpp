@@ -24,14 +24,14 @@ LzDecoder::~LzDecoder() {
 
 void LzDecoder::PrepareWindow() {
   if (window == nullptr) {
-    window = static_cast<uint8_t*>(AllocMemory(kWindowSize));
+    // A damaged stream can reach back before the first decoded byte: it
+    // then reads zeros, never old heap contents. The system hands the window
+    // out zeroed, so a decoder that decodes a few bytes touches a few pages.
+    window = static_cast<uint8_t*>(AllocZeroedMemory(kWindowSize));
     if (window == nullptr) {
       gErrorState.FailOutOfMemory();
       return;
     }
-    // A damaged stream can reach back before the first decoded byte:
-    // it then reads zeros, never old heap contents.
-    memset(window, 0, kWindowSize);
   }
   ResetState(false);
 }

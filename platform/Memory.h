@@ -9,6 +9,11 @@
 // A block of at least size bytes (also for size 0), or null.
 void* AllocMemory(size_t size);
 
+// A block of at least size bytes that reads zero, or null. Large blocks come
+// zeroed from the system, so this costs no pass over the memory: only the
+// pages that are touched are ever made present.
+void* AllocZeroedMemory(size_t size);
+
 // The block grown or shrunk to size bytes, its contents kept up to the
 // smaller size; a null block allocates. On failure null, and the old block
 // stays valid.

@@ -5,6 +5,8 @@
 
 void* AllocMemory(size_t size) { return HeapAlloc(GetProcessHeap(), 0, size); }
 
+void* AllocZeroedMemory(size_t size) { return HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, size); }
+
 void* ResizeMemory(void* block, size_t size) {
   if (block == nullptr)
     return AllocMemory(size);

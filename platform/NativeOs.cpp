@@ -28,6 +28,10 @@ bool Refused(size_t size) { return gAllocationLimit != 0 && size > gAllocationLi
 
 void* AllocMemory(size_t size) { return Refused(size) ? nullptr : malloc(size == 0 ? 1 : size); }
 
+void* AllocZeroedMemory(size_t size) {
+  return Refused(size) ? nullptr : calloc(size == 0 ? 1 : size, 1);
+}
+
 void* ResizeMemory(void* block, size_t size) {
   return Refused(size) ? nullptr : realloc(block, size == 0 ? 1 : size);
 }
