@@ -7,14 +7,13 @@
 // The first input byte selects: bit 0 gives a password for encrypted headers
 // (else the prompt is refused), bit 1 puts the marker in front of the rest so
 // that the fuzzer reaches the headers without having to find it.
-#include <stdarg.h>
 #include <stddef.h>
 #include <stdint.h>
 
 #include <vector>
 
+#include "fuzz/SilentUi.h"
 #include "platform/ErrorState.h"
-#include "platform/UiCallbacks.h"
 #include "tests/archive/MemoryArchive.h"
 
 namespace {
@@ -23,39 +22,13 @@ constexpr uint8_t kPrependMarker = 2;
 const uint8_t kMarker[] = {'Y', 'u', 'l', '!', 0x1A, 0x07, 0x00};
 }  // namespace
 
-// The front end is absent: every report is dropped, and prompts answer from
-// the selector byte.
-const char* LoadText(int) { return ""; }
-void ReportError(const char*, const char*, ...) {}
-void LogError(const char*, ...) {}
-void ShowProgress(uint64_t, uint64_t, uint64_t, uint64_t) {}
-bool AnnounceFile(const char*, bool) { return true; }
-void ConfirmOverwrite(char* reply, char*, const WideChar*, uint32_t, uint64_t, bool) {
-  *reply = 'N';
-}
-static bool gGivePassword;
-bool AskPassword(int, const char*, char* buffer, int size) {
-  if (!gGivePassword || size < 4)
-    return false;
-  buffer[0] = 'p';
-  buffer[1] = 'w';
-  buffer[2] = 0;
-  return true;
-}
-int AskNextVolume(char*) { return 0; }
-void AnnounceArchive(const char*) {}
-void OnMessageLogged() {}
-void OnErrorReported() {}
-void EnterCloseState() {}
-void KeepUiAlive() {}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0)
     return 0;
   // exitOnBreak stays clear, so a refused password returns instead of ending
   // the fuzzer's process; the other fatal paths cannot occur on memory.
   gErrorState.exitCode = 0;
-  gGivePassword = (data[0] & kGivePassword) != 0;
+  gFuzzGivesPassword = (data[0] & kGivePassword) != 0;
   std::vector<uint8_t> bytes;
   if (data[0] & kPrependMarker)
     bytes.assign(kMarker, kMarker + sizeof(kMarker));

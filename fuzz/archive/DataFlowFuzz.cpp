@@ -14,8 +14,8 @@
 
 #include "decompress/LzDecoder.h"
 #include "archive/DataFlow.h"
+#include "fuzz/SilentUi.h"
 #include "platform/ErrorState.h"
-#include "platform/UiCallbacks.h"
 #include "tests/archive/MemoryArchive.h"
 
 namespace {
@@ -24,7 +24,6 @@ constexpr uint8_t kGivePassword = 1;
 constexpr uint8_t kPrependMarker = 2;
 constexpr uint32_t kOutputRoom = 1 << 20;
 const uint8_t kMarker[] = {'Y', 'u', 'l', '!', 0x1A, 0x07, 0x00};
-bool gGivePassword;
 
 // A flow for one volume: a switch finds no next one.
 class SingleVolumeFlow : public DataFlow {
@@ -37,36 +36,11 @@ protected:
 
 }  // namespace
 
-// The front end is absent: reports are dropped, prompts answer from the
-// selector byte.
-const char* LoadText(int) { return ""; }
-void ReportError(const char*, const char*, ...) {}
-void LogError(const char*, ...) {}
-void ShowProgress(uint64_t, uint64_t, uint64_t, uint64_t) {}
-bool AnnounceFile(const char*, bool) { return true; }
-void ConfirmOverwrite(char* reply, char*, const WideChar*, uint32_t, uint64_t, bool) {
-  *reply = 'N';
-}
-bool AskPassword(int, const char*, char* buffer, int size) {
-  if (!gGivePassword || size < 3)
-    return false;
-  buffer[0] = 'p';
-  buffer[1] = 'w';
-  buffer[2] = 0;
-  return true;
-}
-int AskNextVolume(char*) { return 0; }
-void AnnounceArchive(const char*) {}
-void OnMessageLogged() {}
-void OnErrorReported() {}
-void EnterCloseState() {}
-void KeepUiAlive() {}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0)
     return 0;
   gErrorState.exitCode = 0;
-  gGivePassword = (data[0] & kGivePassword) != 0;
+  gFuzzGivesPassword = (data[0] & kGivePassword) != 0;
   std::vector<uint8_t> bytes;
   if (data[0] & kPrependMarker)
     bytes.assign(kMarker, kMarker + sizeof(kMarker));
@@ -89,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     archive.SourceSeek(archive.nextBlockPos - static_cast<int64_t>(entry.packSize));
     flow.Reset();
     flow.DirectOutputToMemory(output.data(), kOutputRoom);
-    flow.BeginEntry(&archive, entry, entry.packSize, gGivePassword ? password : "");
+    flow.BeginEntry(&archive, entry, entry.packSize, gFuzzGivesPassword ? password : "");
     if (entry.method == kMethodStored) {
       flow.CopyStored(entry.unpSize);
     } else {

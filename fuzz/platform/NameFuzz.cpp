@@ -12,17 +12,10 @@
 #include <vector>
 
 #include "fuzz/FuzzCheck.h"
+#include "fuzz/SilentUi.h"
 #include "platform/Masks.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
-#include "platform/UiCallbacks.h"
-
-// The front end is absent: the error state's reports (of memory running out
-// in the matcher's tables) are dropped.
-const char* LoadText(int) { return ""; }
-void ReportError(const char*, const char*, ...) {}
-void LogError(const char*, ...) {}
-void EnterCloseState() {}
 
 namespace {
 
