@@ -121,10 +121,21 @@ function(yul_fuzz name)
   target_link_libraries(${name} PRIVATE yul_test_flags ${A_DEPS})
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  # New inputs go to the corpus folder; the seeds the build writes and the
+  # kept inputs of earlier findings are read from their own.
   set(corpus ${CMAKE_CURRENT_BINARY_DIR}/${name}-corpus)
-  file(MAKE_DIRECTORY ${corpus})
+  set(seeds ${CMAKE_BINARY_DIR}/fuzz-seeds/${name})
+  set(regressions ${YUL_ROOT}/fuzz/regressions/${name})
+  file(MAKE_DIRECTORY ${corpus} ${seeds})
+  add_dependencies(${name} fuzz_seed_corpus)
+  set(inputs ${corpus} ${seeds})
+  if(EXISTS ${regressions})
+    list(APPEND inputs ${regressions})
+    add_test(NAME ${name}_regressions COMMAND ${name} -runs=0 -rss_limit_mb=2048 -timeout=10
+             ${regressions})
+  endif()
   add_test(NAME ${name} COMMAND ${name} -max_total_time=${YUL_FUZZ_SECONDS}
-           -rss_limit_mb=2048 -timeout=10 ${corpus})
+           -rss_limit_mb=2048 -timeout=10 ${inputs})
 endfunction()
 
 function(yul_bench name)

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Runs every fuzz target of the fuzz build at once for a given time, each
+# from its corpus, the build's seeds and the kept regression inputs, and
+# prints per target the executions, the coverage reached and the findings
+# (crash, leak, timeout and out-of-memory inputs, kept in the run folder).
+#   fuzz-campaign.sh SECONDS [JOBS] [TARGET...]
+# JOBS targets run in parallel (default: YUL_JOBS, else every core); targets
+# default to every fuzz test of the fuzz build (so no program left behind by
+# an older layout). The run folder is $BUILD_ROOT/fuzz-campaign/<target>/.
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/.." && pwd)
+build=${BUILD_ROOT:-$root/build}
+seconds=${1:?usage: fuzz-campaign.sh SECONDS [JOBS] [TARGET...]}
+jobs=${2:-${YUL_JOBS:-$(nproc)}}
+shift $(($# < 2 ? $# : 2))
+out=$build/fuzz-campaign
+mkdir -p "$out"
+
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+  mapfile -t targets < <(ctest --test-dir "$build/fuzz" -N | sed -nE 's/^ *Test +#[0-9]+: ([a-z0-9_]+_fuzz)$/\1/p' | sort)
+fi
+[ ${#targets[@]} -gt 0 ] || { echo "no fuzz targets under $build/fuzz"; exit 1; }
+
+run_one() {
+  local name=$1 program dir
+  program=$(find "$build/fuzz" -type f -name "$name" -perm -u+x | head -n 1)
+  dir=$out/$name
+  mkdir -p "$dir/corpus" "$dir/findings"
+  local inputs=("$dir/corpus")
+  for extra in "$build/fuzz-seeds/$name" "$root/fuzz/regressions/$name"; do
+    [ -d "$extra" ] && inputs+=("$extra")
+  done
+  "$program" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 \
+    -artifact_prefix="$dir/findings/" "${inputs[@]}" > "$dir/log" 2>&1
+  echo "$?" > "$dir/rc"
+}
+running=0
+for name in "${targets[@]}"; do
+  if [ "$running" -ge "$jobs" ]; then
+    wait -n
+    running=$((running - 1))
+  fi
+  run_one "$name" &
+  running=$((running + 1))
+done
+wait
+
+status=0
+printf '%-28s %14s %10s %9s %s\n' target executions exec/s coverage findings
+for name in "${targets[@]}"; do
+  dir=$out/$name
+  execs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$dir/log" | grep -o '[0-9]*$' | tail -n 1)
+  speed=$(grep -o 'stat::average_exec_per_sec: *[0-9]*' "$dir/log" | grep -o '[0-9]*$' | tail -n 1)
+  cov=$(grep -oE 'cov: [0-9]+' "$dir/log" | tail -n 1 | grep -o '[0-9]*')
+  findings=$(find "$dir/findings" -type f | wc -l)
+  printf '%-28s %14s %10s %9s %s\n' "$name" "${execs:-?}" "${speed:-?}" "${cov:-?}" "$findings"
+  if [ "$findings" -gt 0 ] || [ "$(cat "$dir/rc")" != 0 ]; then
+    status=1
+    find "$dir/findings" -type f -printf '    %p\n'
+  fi
+done
+exit "$status"
