@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs every fuzz target of the fuzz build at once for a given time, each
 # from its corpus, the build's seeds and the kept regression inputs, and
-# prints per target the executions, the coverage reached and the findings
-# (crash, leak, timeout and out-of-memory inputs, kept in the run folder).
+# prints per target the executions, the coverage reached, the findings
+# (crash, leak, timeout and out-of-memory inputs) and the slow inputs (over
+# ten seconds, wall clock), all kept in the run folder.
 #   fuzz-campaign.sh SECONDS [JOBS] [TARGET...]
 # JOBS targets run in parallel (default: YUL_JOBS, else every core); targets
 # default to every fuzz test of the fuzz build (so no program left behind by
@@ -48,17 +49,19 @@ done
 wait
 
 status=0
-printf '%-28s %14s %10s %9s %s\n' target executions exec/s coverage findings
+printf '%-28s %14s %10s %9s %9s %s\n' target executions exec/s coverage findings slow
 for name in "${targets[@]}"; do
   dir=$out/$name
   execs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$dir/log" | grep -o '[0-9]*$' | tail -n 1)
   speed=$(grep -o 'stat::average_exec_per_sec: *[0-9]*' "$dir/log" | grep -o '[0-9]*$' | tail -n 1)
   cov=$(grep -oE 'cov: [0-9]+' "$dir/log" | tail -n 1 | grep -o '[0-9]*')
-  findings=$(find "$dir/findings" -type f | wc -l)
-  printf '%-28s %14s %10s %9s %s\n' "$name" "${execs:-?}" "${speed:-?}" "${cov:-?}" "$findings"
+  findings=$(find "$dir/findings" -type f ! -name 'slow-unit-*' | wc -l)
+  slow=$(find "$dir/findings" -type f -name 'slow-unit-*' | wc -l)
+  printf '%-28s %14s %10s %9s %9s %s\n' "$name" "${execs:-?}" "${speed:-?}" "${cov:-?}" \
+    "$findings" "$slow"
+  find "$dir/findings" -type f -printf '    %p\n'
   if [ "$findings" -gt 0 ] || [ "$(cat "$dir/rc")" != 0 ]; then
     status=1
-    find "$dir/findings" -type f -printf '    %p\n'
   fi
 done
 exit "$status"

@@ -28,11 +28,12 @@ using Bytes = std::vector<uint8_t>;
 
 // Selector bits the archive targets read from their first byte.
 constexpr uint8_t kGivePassword = 1;
-// The LZ target: bit 0 version 36, bit 1 a second solid entry; a limit
-// byte of 0 lets the whole output through.
+// The LZ target: bit 0 version 36, bit 1 a second solid entry; then the
+// output limit in KiB, here room for every seed's output and little more,
+// so that mutants do not decode megabytes each.
 constexpr uint8_t kVersion36 = 1;
 constexpr uint8_t kTwoEntries = 2;
-constexpr uint8_t kWholeOutput = 0;
+constexpr uint8_t kSeedOutputKiB = 16;
 // The PPM target: the order code in bits 0-4, the memory in MiB less one.
 constexpr uint8_t kOrderCodeMask = 0x1F;
 constexpr uint8_t kPpmMegabytes = 2;
@@ -179,12 +180,12 @@ void LzSeeds(const fs::path& root) {
     for (const lzwriter::LzEncodeOptions& options : forms) {
       lzwriter::LzEncoder encoder(options);
       const Bytes packed = encoder.Encode(input.data(), input.size(), false);
-      decoder.Add({0, kWholeOutput}, packed);
-      decoder.Add({kVersion36, kWholeOutput}, packed);
+      decoder.Add({0, kSeedOutputKiB}, packed);
+      decoder.Add({kVersion36, kSeedOutputKiB}, packed);
       // Two halves of one size: the target splits in the middle.
       Bytes two = packed;
       two.insert(two.end(), packed.begin(), packed.end());
-      decoder.Add({kTwoEntries, kWholeOutput}, two);
+      decoder.Add({kTwoEntries, kSeedOutputKiB}, two);
     }
     roundTrip.Add({0x3F, 0x21}, input);
     roundTrip.Add({0x40, 0xF3}, input);
