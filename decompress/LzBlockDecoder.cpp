@@ -85,6 +85,19 @@ inline uint32_t CopyInWindow(uint8_t* window, uint32_t pos, uint32_t length, uin
   return pos;
 }
 
+// A new match distance becomes the most recent of the history.
+inline void PushDistance(uint32_t* history, uint32_t distance) {
+  for (int32_t k = kRecentDistances - 1; k > 0; k--)
+    history[k] = history[k - 1];
+  history[0] = distance;
+}
+
+// The most bits a match's fields take after its symbol: length extra bits,
+// then the distance symbol and the distance's own extra bits (the low four
+// of a far distance come from the low-distance symbol, read separately).
+constexpr uint32_t kLengthExtraBits = 5;
+constexpr uint32_t kDistanceExtraBits = 14;
+
 // An n-bit field (0 to 32 bits) at the top of a wide peek.
 inline uint32_t TopBits(uint64_t bits, uint32_t n) { return uint32_t((bits >> 1) >> (63 - n)); }
 
@@ -120,13 +133,13 @@ void LzDecoder::DecodeStream(bool solid) {
 
 bool LzDecoder::ReadEndOfBlock() {
   uint32_t head = bitReader.Peek16();
-  if (head & 0x8000) {
+  if (head & kEndOfBlockNewTablesFlag) {
     bitReader.Skip(1);
     tablesRead = false;
     return ReadTables();
   }
   // The second bit tells whether the next solid entry starts with tables.
-  tablesRead = (head & 0x4000) == 0;
+  tablesRead = (head & kEndOfBlockNextTablesFlag) == 0;
   bitReader.Skip(2);
   return false;
 }
@@ -184,11 +197,11 @@ LzDecoder::StepResult LzDecoder::DecodeLzSymbols() {
     ahead.Ensure(kMaxCodeLength);
     uint32_t symbol = ahead.Decode(mainTable);
 
-    if (symbol < 256) {
+    if (symbol < kLiteralSymbols) {
       win[pos] = uint8_t(symbol);
       pos = (pos + 1) & kWindowMask;
     } else if (symbol >= kSymbolLongMatch) {
-      ahead.Ensure(49);
+      ahead.Ensure(kLengthExtraBits + kMaxCodeLength + kDistanceExtraBits);
       uint32_t slot = symbol - kSymbolLongMatch;
       uint32_t matchLength = gLengthBases[slot] + 3u + ahead.Take(gLengthBits[slot]);
       uint32_t distSlot = ahead.Decode(distanceTable);
@@ -221,10 +234,7 @@ LzDecoder::StepResult LzDecoder::DecodeLzSymbols() {
         if (distance >= kLongerMatchDistance2)
           matchLength++;
       }
-      oldDistances[3] = oldDistances[2];
-      oldDistances[2] = oldDistances[1];
-      oldDistances[1] = oldDistances[0];
-      oldDistances[0] = distance;
+      PushDistance(oldDistances, distance);
       lastDistance = distance;
       lastLength = matchLength;
       pos = CopyInWindow(win, pos, matchLength, distance);
@@ -232,10 +242,7 @@ LzDecoder::StepResult LzDecoder::DecodeLzSymbols() {
       ahead.Ensure(8);
       uint32_t slot = symbol - kSymbolShortDistance;
       uint32_t distance = gShortDistanceBases[slot] + 1u + ahead.Take(gShortDistanceBits[slot]);
-      oldDistances[3] = oldDistances[2];
-      oldDistances[2] = oldDistances[1];
-      oldDistances[1] = oldDistances[0];
-      oldDistances[0] = distance;
+      PushDistance(oldDistances, distance);
       lastDistance = distance;
       lastLength = 2;
       pos = CopyInWindow(win, pos, 2, distance);

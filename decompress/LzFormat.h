@@ -30,6 +30,7 @@ constexpr int32_t kTableLengths =
 constexpr int32_t kMaxCodeLength = 15;
 
 // Symbols of the main table.
+constexpr uint32_t kLiteralSymbols = 256;  // 0 to 255 are literal bytes
 constexpr uint32_t kSymbolEndOfBlock = 256;
 constexpr uint32_t kSymbolFilterRecord = 257;
 constexpr uint32_t kSymbolRepeatLast = 258;
@@ -64,6 +65,12 @@ constexpr uint32_t kMaxPpmMatch = 287;
 // plus one, so that no copy can fill it up to the unflushed data (a full
 // window would read as empty and its bytes would be lost).
 constexpr uint32_t kFlushMargin = kMaxPpmMatch + 1;
+
+// End-of-block record: the first bit says new tables follow in this entry;
+// otherwise the entry ends and the second bit says the next solid entry
+// starts with new tables.
+constexpr uint32_t kEndOfBlockNewTablesFlag = 0x8000;
+constexpr uint32_t kEndOfBlockNextTablesFlag = 0x4000;
 
 // Block start: the first bit marks a PPM block, the second delta lengths.
 constexpr uint32_t kBlockStartPpmFlag = 0x8000;
