@@ -4,7 +4,7 @@
 //
 // The position is a byte index plus the bits of that byte already consumed.
 // Fields of up to 16 bits are one Peek16 and one Skip; the decode loop reads
-// wider groups of fields at once through PeekWide. The buffer has spare bytes
+// wider groups of fields at once through a BitWindow. The buffer has spare bytes
 // behind its 32 KiB that are kept zero, so that a peek near the end of the
 // valid data never reads outside it.
 #pragma once
@@ -39,14 +39,6 @@ public:
     uint32_t v = Peek16() >> (16 - n);
     Skip(n);
     return v;
-  }
-
-  // The next bits left-aligned in 64 bits, at least 57 of them valid.
-  static uint64_t PeekWide(const uint8_t* data, uint32_t bitCursor) {
-    const uint8_t* p = data + (bitCursor >> 3);
-    uint64_t v;
-    __builtin_memcpy(&v, p, sizeof(v));
-    return __builtin_bswap64(v) << (bitCursor & 7);
   }
 
   // Puts n bytes (at most kInputSize) at the buffer's start and the

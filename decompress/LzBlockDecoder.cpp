@@ -6,12 +6,13 @@
 // input once the reader passes inputBorder and flush once the window is
 // nearly full; a burst computes up front how many bytes it may produce
 // before the flush test would fire and stops at whichever comes first, so it
-// behaves exactly like the per-symbol loop while keeping the bit cursor and
-// the window position in registers.
+// behaves exactly like the per-symbol loop while keeping the bits, the
+// window position and the match history in locals.
 #include "decompress/LzDecoder.h"
 
 #include <string.h>
 
+#include "decompress/BitWindow.h"
 #include "decompress/LzSlots.h"
 #include "decompress/PpmDecodeSteps.h"
 
@@ -59,11 +60,43 @@ inline void CopyFar(uint8_t* dst, const uint8_t* src, uint32_t length) {
   }
 }
 
-// Copies a match at window position pos and returns the position after it.
-// The result equals the byte-by-byte copy, in which a distance shorter than
-// the length repeats the last distance bytes.
+// A forward copy in 16-byte chunks of a match whose distance is at least
+// 16: each chunk reads only bytes that are final. The first two chunks are
+// copied whatever the length (most matches are shorter than 32 bytes, so
+// this spares a choice by length), and the chunks may run up to 31 bytes
+// past the match. The bytes there are the oldest of the window and may
+// still be referenced, so they are kept aside before and put back after;
+// the window must have kCopyReach bytes behind the match's end.
+constexpr uint32_t kChunk = 16;
+constexpr uint32_t kCopyReach = 2 * kChunk;
+
+inline void CopyChunk(uint8_t* dst, const uint8_t* src) {
+  uint8_t chunk[kChunk];
+  __builtin_memcpy(chunk, src, kChunk);
+  __builtin_memcpy(dst, chunk, kChunk);
+}
+
+inline void CopyChunks(uint8_t* dst, const uint8_t* src, uint32_t length) {
+  uint8_t kept[kCopyReach];
+  __builtin_memcpy(kept, dst + length, kCopyReach);
+  CopyChunk(dst, src);
+  CopyChunk(dst + kChunk, src + kChunk);
+  for (uint32_t i = kCopyReach; i < length; i += kChunk)
+    CopyChunk(dst + i, src + i);
+  __builtin_memcpy(dst + length, kept, kCopyReach);
+}
+
+// Copies a match at window position pos (below the window size) and returns
+// pos + length, the position after it before it is taken modulo the window
+// size. The result equals the byte-by-byte copy, in which a distance
+// shorter than the length repeats the last distance bytes.
 inline uint32_t CopyInWindow(uint8_t* window, uint32_t pos, uint32_t length, uint32_t distance) {
-  if (distance <= pos && length <= kWindowSize - pos) {
+  const uint32_t end = pos + length;
+  if (distance <= pos && end <= kWindowSize - kCopyReach && distance >= kChunk) {
+    CopyChunks(window + pos, window + pos - distance, length);
+    return end;
+  }
+  if (distance <= pos && end <= kWindowSize) {
     uint8_t* dst = window + pos;
     const uint8_t* src = dst - distance;
     if (distance >= 8) {
@@ -74,7 +107,7 @@ inline uint32_t CopyInWindow(uint8_t* window, uint32_t pos, uint32_t length, uin
       for (uint32_t i = 0; i < length; i++)
         dst[i] = src[i];
     }
-    return (pos + length) & kWindowMask;
+    return end;
   }
   uint32_t src = pos - distance;
   for (uint32_t i = 0; i < length; i++) {
@@ -82,7 +115,7 @@ inline uint32_t CopyInWindow(uint8_t* window, uint32_t pos, uint32_t length, uin
     pos = (pos + 1) & kWindowMask;
     src++;
   }
-  return pos;
+  return end;
 }
 
 // A new match distance becomes the most recent of the history.
@@ -92,19 +125,10 @@ inline void PushDistance(uint32_t* history, uint32_t distance) {
   history[0] = distance;
 }
 
-// The most bits a match's fields take after its symbol: length extra bits,
-// then the distance symbol and the distance's own extra bits (the low four
-// of a far distance come from the low-distance symbol, read separately).
-constexpr uint32_t kLengthExtraBits = 5;
-constexpr uint32_t kDistanceExtraBits = 14;
-
-// An n-bit field (0 to 32 bits) at the top of a wide peek.
-inline uint32_t TopBits(uint64_t bits, uint32_t n) { return uint32_t((bits >> 1) >> (63 - n)); }
-
 }  // namespace
 
 void LzDecoder::CopyMatch(uint32_t length, uint32_t distance) {
-  windowPos = CopyInWindow(window, windowPos, length, distance);
+  windowPos = CopyInWindow(window, windowPos, length, distance) & kWindowMask;
 }
 
 bool LzDecoder::WindowNearlyFull() const {
@@ -146,139 +170,148 @@ bool LzDecoder::ReadEndOfBlock() {
 
 namespace {
 
-// The bits at the cursor, left-aligned in 64 bits, of which `count` are
-// valid; a refill makes at least 56 valid, enough for any one symbol group
-// (a slot-coded match takes at most 15 + 5 + 15 + 14 bits before its low
-// distance symbol of up to 15).
-struct BitsAhead {
-  uint64_t bits = 0;
-  uint32_t count = 0;
-  const uint8_t* in;
-  uint32_t cursor;
+// Bits of the fields that follow a main symbol, for the refills.
+constexpr uint32_t kLengthExtraBits = 5;     // of a length slot
+constexpr uint32_t kDistanceExtraBits = 14;  // of a distance slot, less a far one's low four
+constexpr uint32_t kShortDistanceExtraBits = 6;
+constexpr uint32_t kAfterSymbol = kMaxCodeLength;
 
-  void Ensure(uint32_t n) {
-    if (count < n) {
-      bits = BitReader::PeekWide(in, cursor);
-      count = 56;
-    }
-  }
-  void Consume(uint32_t n) {
-    bits <<= n;
-    count -= n;
-    cursor += n;
-  }
-  uint32_t Take(uint32_t n) {
-    uint32_t v = TopBits(bits, n);
-    Consume(n);
-    return v;
-  }
-  uint32_t Decode(const DecodeTable& table) {
-    uint32_t length;
-    uint32_t symbol = table.Decode(uint32_t(bits >> 48), &length);
-    Consume(length);
-    return symbol;
-  }
+// The match history of a burst, held in locals: the window stores could
+// otherwise alias the decoder's fields and force a reload after each.
+struct MatchHistory {
+  uint32_t distances[kRecentDistances];
+  uint32_t lastDistance;
+  uint32_t lastLength;
+  int32_t previousLow;
+  int32_t lowRepeat;
 };
 
 }  // namespace
 
 LzDecoder::StepResult LzDecoder::DecodeLzSymbols() {
-  uint8_t* win = window;
-  BitsAhead ahead;
-  ahead.in = bitReader.buffer;
-  ahead.cursor = uint32_t(bitReader.bytePos) * 8 + uint32_t(bitReader.bitPos);
+  uint8_t* const win = window;
+  const DecodeTable& mainCodes = mainTable;
+  BitWindow in(bitReader.buffer, bitReader.bytePos, bitReader.bitPos);
+  // The loop refills once the reader passes inputBorder: the burst stops
+  // when the bit position reaches the first bit of the byte after it. The
+  // reader's word runs ahead of the position by less than a word, so the
+  // exact test is needed only once the word has reached that byte.
+  // A short input has a negative border: the burst stops after each symbol.
+  const int32_t stopByte = inputBorder < 0 ? 0 : inputBorder + 1;
+  const uint32_t stopBit = uint32_t(stopByte) * 8;
+  const uint8_t* const nearStop = bitReader.buffer + stopByte;
+  MatchHistory h;
+  memcpy(h.distances, oldDistances, sizeof(h.distances));
+  h.lastDistance = lastDistance;
+  h.lastLength = lastLength;
+  h.previousLow = previousLowDistance;
+  h.lowRepeat = lowDistanceRepeat;
+  // The burst stops before the flush test would fire and before the window
+  // end, so that positions need no modulo inside it; a symbol that starts
+  // at most kMaxLzMatch bytes before the end may run past it (its copy
+  // wraps) and is the burst's last.
   uint32_t pos = windowPos;
-  const uint32_t start = pos;
-  // Bytes that may be produced before the flush test would fire.
-  uint32_t room = pos == flushedPos ? kWindowSize : (flushedPos - pos) & kWindowMask;
+  const uint32_t room = pos == flushedPos ? kWindowSize : (flushedPos - pos) & kWindowMask;
   const int32_t budget = int32_t(room) - int32_t(kFlushMargin);
+  const int32_t toWindowEnd = int32_t(kWindowSize - kMaxLzMatch) - 1 - int32_t(pos);
+  const int32_t posLimit = int32_t(pos) + (budget < toWindowEnd ? budget : toWindowEnd);
+  uint32_t record = 0;  // the end-of-block or filter symbol that ended the burst
 
   for (;;) {
-    ahead.Ensure(kMaxCodeLength);
-    uint32_t symbol = ahead.Decode(mainTable);
+    in.Refill();
+    uint32_t symbol = in.Decode(mainCodes);
 
     if (symbol < kLiteralSymbols) {
-      win[pos] = uint8_t(symbol);
-      pos = (pos + 1) & kWindowMask;
+      win[pos++] = uint8_t(symbol);
     } else if (symbol >= kSymbolLongMatch) {
-      ahead.Ensure(kLengthExtraBits + kMaxCodeLength + kDistanceExtraBits);
+      constexpr uint32_t kAfterLength = BitWindow::After(kAfterSymbol, kLengthExtraBits);
+      constexpr uint32_t kAfterSlot = BitWindow::After(kAfterLength, kMaxCodeLength);
       uint32_t slot = symbol - kSymbolLongMatch;
-      uint32_t matchLength = gLengthBases[slot] + 3u + ahead.Take(gLengthBits[slot]);
-      uint32_t distSlot = ahead.Decode(distanceTable);
+      in.Prepare<kAfterSymbol, kLengthExtraBits>();
+      uint32_t matchLength = gLengthBases[slot] + 3u + in.Take(gLengthBits[slot]);
+      in.Prepare<kAfterLength, kMaxCodeLength>();
+      uint32_t distSlot = in.Decode(distanceTable);
       uint32_t distance = gDistanceBases[distSlot] + 1;
       uint32_t extra = gDistanceBits[distSlot];
-      if (extra > 0) {
-        if (distSlot < kLowDistanceFirstSlot) {
-          distance += ahead.Take(extra);
+      in.Prepare<kAfterSlot, kDistanceExtraBits>();
+      if (distSlot < kLowDistanceFirstSlot) {
+        distance += in.Take(extra);
+      } else {
+        distance += in.Take(extra - 4) << 4;
+        if (h.lowRepeat > 0) {
+          h.lowRepeat--;
+          distance += uint32_t(h.previousLow);
         } else {
-          if (extra > 4)
-            distance += ahead.Take(extra - 4) << 4;
-          if (lowDistanceRepeat > 0) {
-            lowDistanceRepeat--;
-            distance += uint32_t(previousLowDistance);
+          in.Refill();
+          uint32_t low = in.Decode(lowDistanceTable);
+          if (low == kLowDistanceRepeatSymbol) {
+            h.lowRepeat = kLowDistanceRepeatCount;
+            distance += uint32_t(h.previousLow);
           } else {
-            ahead.Ensure(kMaxCodeLength);
-            uint32_t low = ahead.Decode(lowDistanceTable);
-            if (low == kLowDistanceRepeatSymbol) {
-              lowDistanceRepeat = kLowDistanceRepeatCount;
-              distance += uint32_t(previousLowDistance);
-            } else {
-              distance += low;
-              previousLowDistance = int32_t(low);
-            }
+            distance += low;
+            h.previousLow = int32_t(low);
           }
         }
       }
-      if (distance >= kLongerMatchDistance1) {
-        matchLength++;
-        if (distance >= kLongerMatchDistance2)
-          matchLength++;
-      }
-      PushDistance(oldDistances, distance);
-      lastDistance = distance;
-      lastLength = matchLength;
+      matchLength += uint32_t(distance >= kLongerMatchDistance1);
+      matchLength += uint32_t(distance >= kLongerMatchDistance2);
+      PushDistance(h.distances, distance);
+      h.lastDistance = distance;
+      h.lastLength = matchLength;
       pos = CopyInWindow(win, pos, matchLength, distance);
     } else if (symbol >= kSymbolShortDistance) {
-      ahead.Ensure(8);
       uint32_t slot = symbol - kSymbolShortDistance;
-      uint32_t distance = gShortDistanceBases[slot] + 1u + ahead.Take(gShortDistanceBits[slot]);
-      PushDistance(oldDistances, distance);
-      lastDistance = distance;
-      lastLength = 2;
+      in.Prepare<kAfterSymbol, kShortDistanceExtraBits>();
+      uint32_t distance = gShortDistanceBases[slot] + 1u + in.Take(gShortDistanceBits[slot]);
+      PushDistance(h.distances, distance);
+      h.lastDistance = distance;
+      h.lastLength = 2;
       pos = CopyInWindow(win, pos, 2, distance);
     } else if (symbol >= kSymbolRecentDistance) {
-      ahead.Ensure(kMaxCodeLength + 5);
+      constexpr uint32_t kAfterSlot = BitWindow::After(kAfterSymbol, kMaxCodeLength);
+      // The distance moves to the front; the ones before it move up.
       uint32_t k = symbol - kSymbolRecentDistance;
-      uint32_t distance = oldDistances[k];
-      for (; k > 0; k--)
-        oldDistances[k] = oldDistances[k - 1];
-      oldDistances[0] = distance;
-      uint32_t slot = ahead.Decode(repeatLengthTable);
-      uint32_t matchLength = gLengthBases[slot] + 2u + ahead.Take(gLengthBits[slot]);
-      lastDistance = distance;
-      lastLength = matchLength;
+      uint32_t distance = h.distances[k];
+      h.distances[3] = k >= 3 ? h.distances[2] : h.distances[3];
+      h.distances[2] = k >= 2 ? h.distances[1] : h.distances[2];
+      h.distances[1] = k >= 1 ? h.distances[0] : h.distances[1];
+      h.distances[0] = distance;
+      in.Prepare<kAfterSymbol, kMaxCodeLength>();
+      uint32_t slot = in.Decode(repeatLengthTable);
+      in.Prepare<kAfterSlot, kLengthExtraBits>();
+      uint32_t matchLength = gLengthBases[slot] + 2u + in.Take(gLengthBits[slot]);
+      h.lastDistance = distance;
+      h.lastLength = matchLength;
       pos = CopyInWindow(win, pos, matchLength, distance);
     } else if (symbol == kSymbolRepeatLast) {
-      if (lastLength != 0)
-        pos = CopyInWindow(win, pos, lastLength, lastDistance);
+      if (h.lastLength != 0)
+        pos = CopyInWindow(win, pos, h.lastLength, h.lastDistance);
     } else {
-      // End of block or filter record: read through the bit reader.
-      windowPos = pos;
-      bitReader.bytePos = int32_t(ahead.cursor >> 3);
-      bitReader.bitPos = int32_t(ahead.cursor & 7);
-      bool goOn = symbol == kSymbolEndOfBlock ? ReadEndOfBlock() : ReadLzFilterRecord();
-      return goOn ? StepResult::kGoOn : StepResult::kStop;
+      // End of block or filter record: read through the bit reader, with
+      // the decoder's state written back first.
+      record = symbol;
+      break;
     }
 
-    if (int32_t(ahead.cursor >> 3) > inputBorder)
+    if (in.Next() >= nearStop && in.Position() >= stopBit)
       break;
-    if (int32_t((pos - start) & kWindowMask) > budget)
+    if (int32_t(pos) > posLimit)
       break;
   }
-  windowPos = pos;
-  bitReader.bytePos = int32_t(ahead.cursor >> 3);
-  bitReader.bitPos = int32_t(ahead.cursor & 7);
-  return StepResult::kGoOn;
+
+  memcpy(oldDistances, h.distances, sizeof(h.distances));
+  lastDistance = h.lastDistance;
+  lastLength = h.lastLength;
+  previousLowDistance = h.previousLow;
+  lowDistanceRepeat = h.lowRepeat;
+  windowPos = pos & kWindowMask;
+  uint32_t cursor = in.Position();
+  bitReader.bytePos = int32_t(cursor >> 3);
+  bitReader.bitPos = int32_t(cursor & 7);
+  if (record == 0)
+    return StepResult::kGoOn;
+  bool goOn = record == kSymbolEndOfBlock ? ReadEndOfBlock() : ReadLzFilterRecord();
+  return goOn ? StepResult::kGoOn : StepResult::kStop;
 }
 
 // A PPM byte for the decode loop or a filter record. A damaged stream

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "decompress/BitReader.h"
+#include "decompress/BitWindow.h"
 #include "decompress/DecodeTable.h"
 #include "decompress/LzSlots.h"
 
@@ -98,10 +99,23 @@ TEST(BitReader, PeeksAndSkips) {
   std::mt19937 rng(3);
   for (int i = 0; i < 200; i++)
     in.buffer[i] = uint8_t(rng());
-  for (uint32_t cursor = 0; cursor < 1500; cursor++) {
-    in.bytePos = int32_t(cursor / 8);
-    in.bitPos = int32_t(cursor % 8);
-    ASSERT_EQ(uint32_t(BitReader::PeekWide(in.buffer, cursor) >> 48), in.Peek16());
+  // The decode loop's word-sized bit input reads the same fields, refilled
+  // when it must be and, now and then, with bits still left.
+  for (uint32_t start = 0; start < 16; start++) {
+    in.bytePos = int32_t(start / 8);
+    in.bitPos = int32_t(start % 8);
+    BitWindow window(in.buffer, in.bytePos, in.bitPos);
+    uint32_t used = start % 8;
+    for (uint32_t i = 0; in.bytePos < 180; i++) {
+      const uint32_t n = (i * 7 + start) % 17;  // 0 to 16 bits
+      if (used + n > BitWindow::kRefilled || i % 3 == 0) {
+        window.Refill();
+        used = 0;
+      }
+      used += n;
+      ASSERT_EQ(window.Take(n), n == 0 ? 0 : in.ReadBits(int32_t(n))) << start << " " << i;
+      ASSERT_EQ(window.Position(), uint32_t(in.bytePos) * 8 + uint32_t(in.bitPos));
+    }
   }
 }
 

@@ -173,6 +173,26 @@ TEST(LzDecoder, LongestMatchAtTheFlushMarginKeepsTheWindow) {
   }
 }
 
+// Wide copies may run past a match's end; the bytes there are the oldest of
+// the window, which the next match reads back at the full window distance.
+TEST(LzDecoder, CopiesKeepTheOldestBytesBehindTheMatch) {
+  for (uint32_t length : {5u, 20u, 31u, 32u, 33u, 40u}) {
+    Bytes data = lztest::RandomBytes(kWindowSize + 10000, length);
+    const size_t matchAt = data.size();
+    for (uint32_t i = 0; i < length; i++)
+      data.push_back(data[data.size() - 5000]);
+    for (uint32_t i = 0; i < 40; i++)
+      data.push_back(data[data.size() - kWindowSize]);
+    lzwriter::LzEncodeOptions o;
+    o.firstMatchAt = matchAt;
+    lzwriter::LzEncoder encoder(o);
+    const Bytes packed = encoder.Encode(data.data(), data.size(), false);
+    ASSERT_EQ(encoder.stats().longMatches, 2u) << length;
+    lztest::Decoded out = lztest::Unpack(packed, data.size());
+    EXPECT_TRUE(out.output == data) << length;
+  }
+}
+
 TEST(LzDecoder, PpmBlockStartHandsOverToTheModel) {
   // A PPM header that continues a model, before any model exists: refused,
   // nothing is decoded.
