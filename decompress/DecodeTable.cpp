@@ -46,27 +46,25 @@ uint32_t DecodeTable::Resolve(uint32_t f, uint32_t* length) const {
   return pos >= uint32_t(count) ? symbols[0] : symbols[pos];
 }
 
-// Fills the first-level lookup. The prefixes are walked in increasing order,
-// so the code length of the lowest and of the highest value under a prefix
-// only ever grows and is found by two forward-moving pointers.
+// Fills the first-level lookup. A prefix resolves at once when all its
+// values fall between the limits of one code length L of at most kFastBits
+// and give one symbol position; the prefixes of each length form one run,
+// so each length's run is walked once and every other prefix stays zero.
 void DecodeTable::BuildFastTable() {
-  constexpr uint32_t kSpan = 1u << (16 - kFastBits);
-  uint32_t lowLen = 1, highLen = 1;
-  for (uint32_t prefix = 0; prefix < (1u << kFastBits); prefix++) {
-    uint32_t low = (prefix * kSpan) & 0xFFFE;
-    uint32_t high = (prefix * kSpan + kSpan - 1) & 0xFFFE;
-    while (lowLen < kMaxCodeLength && low >= limits[lowLen])
-      lowLen++;
-    while (highLen < kMaxCodeLength && high >= limits[highLen])
-      highLen++;
-    uint16_t entry = 0;
-    if (lowLen == highLen && lowLen <= uint32_t(kFastBits)) {
-      uint32_t pos = RawPosition(low, lowLen);
-      if (pos == RawPosition(high, lowLen)) {
-        uint32_t symbol = pos >= uint32_t(count) ? symbols[0] : symbols[pos];
-        entry = uint16_t((symbol << 4) | lowLen);
-      }
+  constexpr uint32_t kSpanShift = 16 - kFastBits;
+  // The highest even value under a prefix lies this far above its lowest.
+  constexpr uint32_t kLastEven = (1u << kSpanShift) - 2;
+  memset(fast, 0, sizeof(fast));
+  for (uint32_t len = 1; len <= uint32_t(kFastBits); len++) {
+    const uint32_t low = limits[len - 1], high = limits[len];
+    // Prefixes p with p << kSpanShift >= low and (p << kSpanShift) + kLastEven < high.
+    const uint32_t first = (low + (1u << kSpanShift) - 1) >> kSpanShift;
+    for (uint32_t prefix = first; (prefix << kSpanShift) + kLastEven < high; prefix++) {
+      const uint32_t pos = RawPosition(prefix << kSpanShift, len);
+      if (pos != RawPosition((prefix << kSpanShift) + kLastEven, len))
+        continue;
+      const uint32_t symbol = pos >= uint32_t(count) ? symbols[0] : symbols[pos];
+      fast[prefix] = uint16_t((symbol << 4) | len);
     }
-    fast[prefix] = entry;
   }
 }

@@ -82,6 +82,12 @@ TEST(DecodeTable, LookupMatchesLimitSearchForEveryValue) {
       ASSERT_EQ(fastLen, slowLen) << "round " << round << " value " << v;
     }
   }
+  // A complete code of short lengths resolves every prefix at once.
+  const std::vector<uint8_t> bytes(256, 8);
+  DecodeTable t;
+  t.Build(bytes.data(), 256);
+  for (uint32_t prefix = 0; prefix < (1u << DecodeTable::kFastBits); prefix++)
+    ASSERT_EQ(t.fast[prefix], ((prefix >> (DecodeTable::kFastBits - 8)) << 4) | 8) << prefix;
 }
 
 TEST(BitReader, PeeksAndSkips) {
