@@ -55,6 +55,33 @@ void WriteBitField(uint8_t* data, uint32_t value, uint32_t bitPosition, uint32_t
 
 int32_t Abs(int32_t v) { return v < 0 ? -v : v; }
 
+// The position of the first byte in [pos, end) that is 0xE8 (or 0xE9 when
+// withE9), or end. It looks at a machine word of bytes at a time: with the
+// lowest bit dropped for 0xE9 and 0xE8 XORed away, an opcode is a zero
+// byte, and the lowest zero byte the test flags is exact (the borrow of the
+// subtraction can flag only bytes above a zero one). Words read from below
+// end reach at most 7 bytes past it, within the block's 4 trailing bytes
+// and the machine's memory behind them.
+int64_t FindCallOpcode(const uint8_t* data, int64_t pos, int64_t end, bool withE9) {
+  using Word = uintptr_t;
+  static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the lowest byte comes first");
+  constexpr Word kOnes = Word(-1) / 0xFF;
+  constexpr Word kHighBits = kOnes << 7;
+  const Word keep = kOnes * (withE9 ? 0xFE : 0xFF);
+  constexpr Word kOpcode = kOnes * 0xE8;
+  for (; pos < end; pos += int64_t(sizeof(Word))) {
+    Word w;
+    __builtin_memcpy(&w, data + pos, sizeof(w));
+    const Word x = (w & keep) ^ kOpcode;
+    const Word zeros = (x - kOnes) & ~x & kHighBits;
+    if (zeros != 0) {
+      const int64_t hit = pos + __builtin_ctzll(zeros) / 8;
+      return hit < end ? hit : end;
+    }
+  }
+  return end;
+}
+
 // The channels of Delta and Audio: R0 read as signed, and no more than the
 // block has bytes (the channels beyond would write nothing).
 int64_t ChannelCount(uint32_t r0, int32_t size) { return int32_t(r0) < size ? int32_t(r0) : size; }
@@ -101,22 +128,19 @@ void FilterVm::RunE8(bool withE9) {
   const int32_t size = int32_t(R[kVmRegisterBlockLength]);
   if (size >= int32_t(kVmMaxBlock) || size < kE8MinSize)
     return;
-  const uint8_t second = withE9 ? 0xE9 : 0xE8;
   const uint32_t filePos = R[kVmRegisterWritten];
   const int64_t end = int64_t(size) - 4;
-  for (int64_t pos = 0; pos < end;) {
-    const uint8_t b = memory[pos++];
-    if (b != 0xE8 && b != second)
-      continue;
-    const uint32_t offset = uint32_t(pos) + filePos;
-    const uint32_t a = Load32(memory + pos);
+  for (int64_t pos = FindCallOpcode(memory, 0, end, withE9); pos < end;
+       pos = FindCallOpcode(memory, pos + 5, end, withE9)) {
+    const int64_t at = pos + 1;  // the address follows the opcode
+    const uint32_t offset = uint32_t(at) + filePos;
+    const uint32_t a = Load32(memory + at);
     if (int32_t(a) < 0) {
       if (int32_t(a + offset) >= 0)
-        SetValue(memory + pos, a + kE8FileSize);
+        SetValue(memory + at, a + kE8FileSize);
     } else if (a < kE8FileSize) {
-      SetValue(memory + pos, a - offset);
+      SetValue(memory + at, a - offset);
     }
-    pos += 4;
   }
 }
 

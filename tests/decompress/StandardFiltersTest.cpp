@@ -82,6 +82,47 @@ TEST(StandardFilters, E8ScansAsTheFormatSays) {
   EXPECT_EQ(Get32(RunStandard(StandardFilter::E8, far, 0, 0, 0x1000), 1), 0xFFFu);
 }
 
+// The E8 and E8E9 walk a byte at a time, as the format gives it.
+Bytes E8ByteWalk(Bytes b, bool withE9, uint32_t filePos) {
+  for (size_t pos = 0; b.size() >= 4 && pos < b.size() - 4;) {
+    const uint8_t c = b[pos++];
+    if (c != 0xE8 && !(withE9 && c == 0xE9))
+      continue;
+    const uint32_t offset = uint32_t(pos) + filePos;
+    const uint32_t a = Get32(b, pos);
+    if (int32_t(a) < 0) {
+      if (int32_t(a + offset) >= 0)
+        Put32(b, pos, a + 0x1000000);
+    } else if (a < 0x1000000) {
+      Put32(b, pos, a - offset);
+    }
+    pos += 4;
+  }
+  return b;
+}
+
+TEST(StandardFilters, E8FindsEveryOpcodeAtEveryPlace) {
+  // Blocks dense in opcodes and their neighbours (0xE9 for E8 alone, bytes
+  // one bit off), of every size around a few machine words, so that opcodes
+  // fall on every byte of a word, next to each other and at the block's
+  // end. One machine runs them from the largest down, so that opcodes of a
+  // larger block lie behind each smaller one.
+  const uint8_t kinds[] = {0xE8, 0xE9, 0xE8, 0xE9, 0xEA, 0x68, 0x69, 0xE0, 0x00, 0xFF, 0x01};
+  std::mt19937 random(7);
+  for (StandardFilter filter : {StandardFilter::E8, StandardFilter::E8E9}) {
+    Machine m;
+    for (size_t size = 80; size >= 4; size--) {
+      Bytes block(size);
+      for (uint8_t& b : block)
+        b = kinds[random() % sizeof(kinds)];
+      const bool withE9 = filter == StandardFilter::E8E9;
+      EXPECT_EQ(RunStandard(filter, block, 0, 0, 0xFFFFFFF0u, &m),
+                E8ByteWalk(block, withE9, 0xFFFFFFF0u))
+          << size << (withE9 ? " E8E9" : " E8");
+    }
+  }
+}
+
 // An IA-64 bundle with the given template whose three slots all hold a
 // branch (opcode 5) with target bits `target`.
 Bytes Bundle(uint32_t templ, uint32_t target) {
