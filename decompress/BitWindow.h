@@ -57,9 +57,11 @@ public:
     Consume(n);
     return v;
   }
+  // The next 16 bits, not consumed.
+  uint32_t Peek16() const { return uint32_t(bits_ >> (kWordBits - 16)); }
   uint32_t Decode(const DecodeTable& table) {
     uint32_t length;
-    uint32_t symbol = table.Decode(uint32_t(bits_ >> (kWordBits - 16)), &length);
+    uint32_t symbol = table.Decode(Peek16(), &length);
     Consume(length);
     return symbol;
   }

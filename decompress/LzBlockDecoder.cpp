@@ -216,6 +216,10 @@ LzDecoder::StepResult LzDecoder::DecodeLzSymbols() {
   const int32_t toWindowEnd = int32_t(kWindowSize - kMaxLzMatch) - 1 - int32_t(pos);
   const int32_t posLimit = int32_t(pos) + (budget < toWindowEnd ? budget : toWindowEnd);
   uint32_t record = 0;  // the end-of-block or filter symbol that ended the burst
+  // Where the per-symbol loop would refill the input or flush the window.
+  const auto burstEnds = [&] {
+    return (in.Next() >= nearStop && in.Position() >= stopBit) || int32_t(pos) > posLimit;
+  };
 
   for (;;) {
     in.Refill();
@@ -223,6 +227,18 @@ LzDecoder::StepResult LzDecoder::DecodeLzSymbols() {
 
     if (symbol < kLiteralSymbols) {
       win[pos++] = uint8_t(symbol);
+      // A word that holds two codes after a refill takes a second literal
+      // without one; anything else waits for the next round.
+      if constexpr (BitWindow::kRefilled >= kAfterSymbol + kMaxCodeLength) {
+        if (burstEnds())
+          break;
+        uint32_t length;
+        uint32_t next = mainCodes.Decode(in.Peek16(), &length);
+        if (next < kLiteralSymbols) {
+          in.Consume(length);
+          win[pos++] = uint8_t(next);
+        }
+      }
     } else if (symbol >= kSymbolLongMatch) {
       constexpr uint32_t kAfterLength = BitWindow::After(kAfterSymbol, kLengthExtraBits);
       constexpr uint32_t kAfterSlot = BitWindow::After(kAfterLength, kMaxCodeLength);
@@ -293,9 +309,7 @@ LzDecoder::StepResult LzDecoder::DecodeLzSymbols() {
       break;
     }
 
-    if (in.Next() >= nearStop && in.Position() >= stopBit)
-      break;
-    if (int32_t(pos) > posLimit)
+    if (burstEnds())
       break;
   }
 
