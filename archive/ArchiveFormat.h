@@ -79,6 +79,11 @@ constexpr uint32_t kCommentIsUtf16 = 0x01;
 
 // Block layout.
 constexpr int kMarkerSize = 7;
+// Writes the marker's kMarkerSize bytes, built at run time (ArchiveMarker.cpp):
+// the module's own file must never hold them, or the archive search (and the
+// message catalog's scan, which stops at the marker's first six bytes) would
+// find the module itself.
+void BuildArchiveMarker(uint8_t* out);
 constexpr int kPrefixSize = 7;
 constexpr int kOldHeaderSize = 13;   // Main header without encryption version; OldComment block
 constexpr int kEntryFixedSize = 32;  // File/Service header up to the large sizes

@@ -12,21 +12,6 @@
 
 namespace {
 
-// The marker with every byte XOR-ed with a mask. The module's own file must
-// never hold the marker, or the search would find the module itself; the
-// mask is read through a volatile so the compiler cannot fold the marker
-// back into a constant.
-constexpr uint8_t kMarkerMask = 0xA5;
-const uint8_t kMaskedMarker[kMarkerSize] = {
-    'Y' ^ kMarkerMask,  'u' ^ kMarkerMask,  'l' ^ kMarkerMask, '!' ^ kMarkerMask,
-    0x1A ^ kMarkerMask, 0x07 ^ kMarkerMask, 0x00 ^ kMarkerMask};
-
-void BuildMarker(uint8_t* out) {
-  volatile uint8_t mask = kMarkerMask;
-  for (int i = 0; i < kMarkerSize; ++i)
-    out[i] = static_cast<uint8_t>(kMaskedMarker[i] ^ mask);
-}
-
 const char kUnknownName[] = "???";
 const char kBrokenServiceSuffix[] = "- ???";
 
@@ -88,7 +73,7 @@ void DecodeExtendedTimes(HeaderBuffer& header, EntryHeader& entry) {
 
 BlockReader::BlockReader(char* passwordBuffer)
     : password(passwordBuffer ? passwordBuffer : ownPassword) {
-  BuildMarker(marker);
+  BuildArchiveMarker(marker);
   mainHeader.type = BlockType::Main;
   mainHeader.headerSize = kOldHeaderSize;
 }

@@ -1,25 +1,71 @@
-// The message catalog as the module has it until translation blocks are
-// read: always empty, so every text passes unchanged, no dialog is scaled
-// and the layout stays left to right.
+// Loading the message catalog from the module file: the file named (or the
+// module's own folder for a bare name) is opened shared, its translation
+// block found, read and decoded by CatalogReader on the DiskFile, and the
+// direction decided once.
 #include "frontend/MessageCatalog.h"
 
+#include <string.h>
+
+#include "frontend/CatalogReader.h"
+#include "frontend/FrontendState.h"
+#include "platform/DiskFile.h"
 #include "platform/Text.h"
 
 MessageCatalog gMessageCatalog;
 
-void MessageCatalog::Load(const char*) {}
+namespace {
 
-void MessageCatalog::Translate(const char* source, char* destination, int size, int, const char*) {
-  if (size <= 0 || destination == source)
-    return;
-  CopyStringTruncated(destination, source, static_cast<size_t>(size));
+// The block's reads on the file object, whose failures end the process.
+class CatalogFile : public DiskFile, public CatalogSource {
+public:
+  int64_t SourceTell() override { return static_cast<int64_t>(Tell()); }
+  int32_t SourceRead(void* buffer, int32_t count) override { return Read(buffer, count); }
+  void SourceSeek(int64_t position) override { Seek(position, kSeekStart); }
+};
+
+// The file of the block: the name as given when it has a folder, else the
+// name in the module's own folder; false when the path does not fit.
+bool ResolveBlockFile(const char* fileName, char* path) {
+  const size_t nameLength = strlen(fileName);
+  if (FindCharDbcs(gLeadByteTable, fileName, '\\') != nullptr) {
+    if (nameLength >= static_cast<size_t>(kPathSize))
+      return false;
+    memcpy(path, fileName, nameLength + 1);
+    return true;
+  }
+  const DWORD length = GetModuleFileNameA(nullptr, path, kPathSize);
+  if (length == 0 || length >= static_cast<DWORD>(kPathSize))
+    return false;
+  char* lastSeparator = FindLastCharDbcs(gLeadByteTable, path, '\\');
+  if (lastSeparator == nullptr)
+    return false;
+  char* namePart = lastSeparator + 1;
+  if (static_cast<size_t>(namePart - path) + nameLength >= static_cast<size_t>(kPathSize))
+    return false;
+  memcpy(namePart, fileName, nameLength + 1);
+  return true;
 }
 
-void MessageCatalog::LocalizeDialog(HWND, const char*) {}
+}  // namespace
 
-void MessageCatalog::ApplyDirection(HWND window) {
-  if (!rightToLeft)
+void MessageCatalog::Load(const char* moduleFileName) {
+  ReadBlock(moduleFileName);
+  DetectDirection();
+}
+
+void MessageCatalog::ReadBlock(const char* fileName) {
+  char path[kPathSize];
+  if (!ResolveBlockFile(fileName, path))
     return;
-  LONG style = GetWindowLongA(window, GWL_EXSTYLE);
-  SetWindowLongA(window, GWL_EXSTYLE, style | WS_EX_LAYOUTRTL);
+  CatalogFile file;
+  if (!file.Open(path, nullptr, true, false))
+    return;
+  int32_t length = 0;
+  if (char* block = ReadCatalogBlock(file, &length))
+    Attach(block, length);
+}
+
+void MessageCatalog::DetectDirection() {
+  rightToLeft =
+      FindResourceA(gModuleInstance, kRightToLeft, RT_DIALOG) != nullptr || ProbeRightToLeft();
 }

@@ -1,29 +1,35 @@
 // The message catalog: translations of string-table and dialog texts that a
 // translation block in the module file may carry, with dialog scaling and
-// right-to-left layout. Every text the front end loads or shows passes
-// through Translate.
+// right-to-left layout. Loaded once at start-up; afterwards every text the
+// front end loads (LoadText) or shows in a dialog (PreprocessDialogMessage)
+// passes through Translate. Without a block every text stays as it is, no
+// dialog is scaled and the layout is left to right.
 #pragma once
 
 #include <windows.h>
-#include <stdint.h>
 
-enum TextKind { kTextKindString = 0, kTextKindDialog = 1 };
+#include "frontend/CatalogText.h"
 
 // Plain data: the one instance starts empty (no text, left to right).
-struct MessageCatalog {
-  char* text;
-  int32_t size;
-  bool rightToLeft;
-
-  // Finds and loads the translation block of the module file, once.
+class MessageCatalog : public CatalogText {
+public:
+  // ReadBlock, then DetectDirection; once, before any dialog opens.
   void Load(const char* moduleFileName);
-  // The translation of source, or source itself, into destination of size
-  // bytes, always terminated; destination may be source.
-  void Translate(const char* source, char* destination, int size, int kind, const char* context);
-  // Scales a dialog and translates its caption and control texts.
-  void LocalizeDialog(HWND dialog, const char* templateName);
-  // Right-to-left layout for a dialog when the catalog asks for it.
-  void ApplyDirection(HWND window);
+  // Finds, reads and decodes the block of the file; a name without '\' is
+  // taken from the module's own folder. Any problem leaves no catalog.
+  void ReadBlock(const char* fileName);
+  // Right to left when the module has a dialog resource named "RTL" or the
+  // block's direction probe says so.
+  void DetectDirection();
+
+  // Scales a dialog and its controls by the template's scale entry and
+  // translates its caption and control texts; on WM_INITDIALOG.
+  void LocalizeDialog(HWND dialog, const char* templateName) const;
+  // Right-to-left layout for a window when the catalog asks for it; on
+  // WM_SETFONT, before the dialog's controls exist.
+  void ApplyDirection(HWND window) const;
+
+  bool rightToLeft = false;
 };
 
 extern MessageCatalog gMessageCatalog;

@@ -2,7 +2,9 @@
 // build. The system's own formatter knows no "%.*s" (it would take the length
 // for a string pointer), and the messages need exactly that, so the few
 // directives the messages use are formatted here, within the destination's
-// size and the system's limit of 1024 characters.
+// size and the system's limit of 1024 characters. The same parsing tells
+// which arguments a format reads, so that a translated message is used as a
+// format only when it reads what its callers pass.
 #include <stdarg.h>
 
 #include "platform/Text.h"
@@ -33,7 +35,8 @@ struct Directive {
   bool alternate = false;
   bool zeroPad = false;
   int width = 0;
-  int precision = -1;  // none
+  int precision = -1;              // none
+  bool precisionArgument = false;  // ".*": the precision is the next argument
 };
 
 // Digit runs are capped: no field can be wider than the whole output.
@@ -91,7 +94,7 @@ void PutNumber(Output& out, const Directive& d, uint32_t magnitude, bool negativ
 }
 
 // Reads the flags, width, precision and size letters after a '%'.
-Directive ParseDirective(const char*& p, va_list& arguments) {
+Directive ParseDirective(const char*& p) {
   Directive d;
   for (;; p++) {
     if (*p == '-')
@@ -108,8 +111,7 @@ Directive ParseDirective(const char*& p, va_list& arguments) {
     p++;
     if (*p == '*') {
       p++;
-      const int given = va_arg(arguments, int);
-      d.precision = given < 0 ? -1 : given;
+      d.precisionArgument = true;
     } else {
       d.precision = ParseCount(p);
     }
@@ -118,6 +120,58 @@ Directive ParseDirective(const char*& p, va_list& arguments) {
     p++;  // ints are 32-bit, text is narrow
   return d;
 }
+
+// What a directive reads from the arguments; the letters are those that
+// FormatStringV's switch takes an argument for.
+enum class ArgumentKind { None, Number, Text };
+
+ArgumentKind ArgumentOf(char type) {
+  switch (type) {
+    case 's':
+      return ArgumentKind::Text;
+    case 'c':
+    case 'd':
+    case 'i':
+    case 'u':
+    case 'x':
+    case 'X':
+      return ArgumentKind::Number;
+    default:
+      return ArgumentKind::None;
+  }
+}
+
+// The arguments a format reads, one at a time and in order, parsed exactly
+// as FormatStringV parses them (a ".*" precision reads a number first).
+class ArgumentWalk {
+public:
+  explicit ArgumentWalk(const char* format) : p(format) {}
+
+  ArgumentKind Next() {
+    if (queued != ArgumentKind::None) {
+      const ArgumentKind kind = queued;
+      queued = ArgumentKind::None;
+      return kind;
+    }
+    while (*p != '\0') {
+      if (*p++ != '%')
+        continue;
+      const Directive d = ParseDirective(p);
+      const ArgumentKind kind = *p != '\0' ? ArgumentOf(*p++) : ArgumentKind::None;
+      if (d.precisionArgument) {
+        queued = kind;
+        return ArgumentKind::Number;
+      }
+      if (kind != ArgumentKind::None)
+        return kind;
+    }
+    return ArgumentKind::None;
+  }
+
+private:
+  const char* p;
+  ArgumentKind queued = ArgumentKind::None;
+};
 
 }  // namespace
 
@@ -135,7 +189,11 @@ int FormatStringV(char* destination, size_t size, const char* format, va_list ar
       continue;
     }
     p++;
-    const Directive d = ParseDirective(p, args);
+    Directive d = ParseDirective(p);
+    if (d.precisionArgument) {
+      const int given = va_arg(args, int);
+      d.precision = given < 0 ? -1 : given;
+    }
     const char type = *p;
     if (type == '\0')
       break;
@@ -184,4 +242,15 @@ int FormatString(char* destination, size_t size, const char* format, ...) {
   const int length = FormatStringV(destination, size, format, arguments);
   va_end(arguments);
   return length;
+}
+
+bool FormatsReadSameArguments(const char* a, const char* b) {
+  ArgumentWalk first(a), second(b);
+  for (;;) {
+    const ArgumentKind kind = first.Next();
+    if (kind != second.Next())
+      return false;
+    if (kind == ArgumentKind::None)
+      return true;
+  }
 }

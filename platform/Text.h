@@ -184,3 +184,9 @@ constexpr size_t kFormatLimit = 1024;
 int FormatString(char* destination, size_t size, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 int FormatStringV(char* destination, size_t size, const char* format, va_list arguments);
+
+// Whether two formats read the same arguments: as many, in the same order
+// and of the same kinds (a 32-bit number for %c, %d, %i, %u, %x, %X and a
+// ".*" precision, a text for %s). A format that reads other arguments than
+// its callers pass would take a number for a text pointer, or read past them.
+bool FormatsReadSameArguments(const char* a, const char* b);

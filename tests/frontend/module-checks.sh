@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks on the built modules: each imports system DLLs only, carries its
 # manifest with the matching processor architecture, and holds neither the
-# archive marker nor the translation block key as contiguous bytes (or the
-# archive search and the catalog scan would find the module itself).
+# archive marker (not even its first six bytes, at which the catalog scan
+# stops) nor the translation block key as contiguous bytes (or the archive
+# search and the catalog scan would find the module itself).
 #   module-checks.sh <module.exe> <objdump> <architecture>  [more triples...]
 set -uo pipefail
 allowed='^(KERNEL32|USER32|GDI32|COMCTL32|COMDLG32|SHELL32|OLE32|OLEAUT32|ADVAPI32|SHLWAPI)\.dll$'
@@ -20,7 +21,7 @@ while [ $# -ge 3 ]; do
     || fail "$module: manifest architectures are '$archs', expected two of $arch"
   grep -aq 'requestedExecutionLevel level="asInvoker"' "$module" \
     || fail "$module: manifest lacks asInvoker"
-  if LC_ALL=C grep -aqP 'Yul!\x1a\x07\x00' "$module"; then fail "$module holds the archive marker"; fi
+  if LC_ALL=C grep -aqP 'Yul!\x1a\x07' "$module"; then fail "$module holds the archive marker"; fi
   if LC_ALL=C grep -aqF '***messages**' "$module"; then fail "$module holds the translation key"; fi
   echo "checked $module ($arch)"
 done

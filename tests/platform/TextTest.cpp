@@ -263,4 +263,37 @@ TEST(FormatString, EnforcesTheDestinationSizeAndTheLimit) {
   EXPECT_STREQ(out, "n=5");
 }
 
+TEST(FormatString, TellsWhetherTwoFormatsReadTheSameArguments) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool same;
+  };
+  const Case cases[] = {
+      {"Extracting %s", "Entpacke %s", true},
+      {"Cannot open %s",
+       "%s kann nicht ge\xf6"
+       "ffnet werden",
+       true},
+      {"no directive", "100%% fertig", true},
+      {"no directive", "50% f", true},  // an unknown letter reads nothing
+      {"%d of %s", "%x von %s", true},  // both read a 32-bit number
+      {"%c", "%05u", true},
+      {"%.*s", "%-10.*s", true},
+      {"end %", "end", true},
+      {"Extracting %s", "Entpacke %d", false},
+      {"Extracting %s", "Entpacke %s %s", false},
+      {"Extracting %s", "Entpacke", false},
+      {"Not enough memory", "%s", false},
+      {"%.*s", "%s", false},
+      {"%.*s", "%d%s", true},  // the same arguments, read differently
+      {"%s %d", "%d %s", false},
+      {"end %.*", "end %d", true},  // a ".*" before the end still reads its number
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FormatsReadSameArguments(c.a, c.b), c.same) << c.a << " | " << c.b;
+    EXPECT_EQ(FormatsReadSameArguments(c.b, c.a), c.same) << c.b << " | " << c.a;
+  }
+}
+
 }  // namespace

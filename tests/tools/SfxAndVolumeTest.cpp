@@ -71,6 +71,33 @@ TEST(SelfExtractor, Layouts) {
   }
 }
 
+TEST(SelfExtractor, TranslationBlockFillerAndPlaceBehindTheArchive) {
+  const std::string lines = "28b64ee0=\"Zielordner\"\r\n";
+  const Bytes plain = TranslationBlock(lines);
+  const std::string marker(plain.begin(), plain.begin() + 13);
+  // the entries start on a line of their own: the marker's line is no entry
+  EXPECT_EQ(std::string(plain.begin(), plain.end()), marker + "\r\n" + lines);
+
+  for (size_t filler : {1u, 2u, 3u, 64u, 65u, 70000u}) {
+    const Bytes padded = TranslationBlock(lines, filler);
+    ASSERT_EQ(padded.size(), plain.size() + filler) << filler;
+    const std::string between(padded.begin() + 15, padded.begin() + 15 + filler);
+    EXPECT_EQ(between.find_first_not_of("#\r\n"), std::string::npos) << filler;
+    EXPECT_EQ(between.find("\"\r"), std::string::npos);
+    EXPECT_EQ(std::string(padded.end() - lines.size(), padded.end()), lines) << filler;
+  }
+
+  SfxLayout layout;
+  layout.module = Bytes(100, 0x4D);
+  layout.translation = plain;
+  layout.translationAfterArchive = true;
+  const Bytes archive = SmallArchive();
+  const Bytes file = BuildSelfExtractor(layout, archive);
+  ASSERT_EQ(file.size(), 100 + archive.size() + plain.size());
+  EXPECT_EQ(Bytes(file.begin() + 100, file.begin() + 100 + archive.size()), archive);
+  EXPECT_EQ(Bytes(file.end() - plain.size(), file.end()), plain);
+}
+
 TEST(SelfExtractor, OverlappingOffsetIsRefused) {
   SfxLayout layout;
   layout.module = Bytes(100, 1);

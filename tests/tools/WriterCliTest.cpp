@@ -114,6 +114,36 @@ TEST_F(WriterCli, SelfExtractingFileAtAnOffset) {
   EXPECT_EQ(blocks.size(), 3u);
 }
 
+TEST_F(WriterCli, TranslationBlockPaddedCutOrBehindTheArchive) {
+  Write("module.exe", std::string(700, 'M'));
+  const std::string lines = "28b64ee0=\"Zielordner\"\r\n";
+  Write("lines.txt", lines);
+  const std::string blockStart = "***messages**\r\n";
+
+  ASSERT_EQ(Run("--sfx module.exe --translation lines.txt --translation-pad 70000 -o padded.exe "
+                "-C payload a.txt"),
+            0);
+  Bytes file = Read("padded.exe");
+  const size_t archiveAt = 700 + blockStart.size() + 70000 + lines.size();
+  EXPECT_EQ(std::string(file.begin() + archiveAt - lines.size(), file.begin() + archiveAt), lines);
+  EXPECT_EQ(Walk(file, archiveAt).size(), 3u);
+
+  ASSERT_EQ(Run("--sfx module.exe --translation lines.txt --translation-cut 23 -o cut.exe "
+                "-C payload a.txt"),
+            0);
+  file = Read("cut.exe");
+  EXPECT_EQ(std::string(file.begin() + 700, file.begin() + 723), blockStart + "28b64ee0");
+  EXPECT_EQ(Walk(file, 723).size(), 3u);
+
+  ASSERT_EQ(Run("--sfx module.exe --translation lines.txt --translation-after -o after.exe "
+                "-C payload a.txt"),
+            0);
+  file = Read("after.exe");
+  EXPECT_EQ(Walk(file, 700).size(), 3u);
+  const size_t blockSize = blockStart.size() + lines.size();
+  EXPECT_EQ(std::string(file.end() - blockSize, file.end()), blockStart + lines);
+}
+
 TEST_F(WriterCli, VolumeSet) {
   ASSERT_EQ(Run("--volume-size 1k -o set.part1.yul -C payload sub/big.bin"), 0);
   // 1024 bytes less 20 of marker and Main, 43 of header and 7 of End: 954
@@ -170,6 +200,8 @@ TEST_F(WriterCli, ExitCodes) {
       {"--bogus -o x.yul payload", 1},
       {"--offset 524273 --sfx script.txt -o x.exe payload", 1},
       {"--volume-size 1k -o novolnumber.yul -C payload sub/big.bin", 1},
+      {"--translation-cut 10 --sfx script.txt -o x.exe payload", 1},  // no --translation
+      {"--translation script.txt --translation-pad x --sfx script.txt -o x.exe payload", 1},
       {"-o x.yul ../outside", 2},
       {"-o x.yul /etc/hostname", 2},
       {"-o x.yul missing.txt", 2},

@@ -16,13 +16,16 @@ struct SfxLayout {
   std::vector<uint8_t> module;
   std::vector<uint8_t> translation;           // a whole block (TranslationBlock); empty: none
   std::optional<uint64_t> translationOffset;  // default: right after the module
+  bool translationAfterArchive = false;       // behind the archive, where no scan looks
   std::optional<uint64_t> archiveOffset;      // the marker's offset; default: right after the rest
   uint8_t fill = 0;
 };
 
-// The translation block: its 13-byte marker, then the entry lines as given
-// (for example "28b64ee0=\"Zielordner\"\r\n").
-std::vector<uint8_t> TranslationBlock(const std::string& lines);
+// The translation block: its 13-byte marker, its line break, fillerBytes of
+// lines that are no entries ('#' lines, to move the entries towards or past
+// the block's size limit), then the entry lines as given (for example
+// "28b64ee0=\"Zielordner\"\r\n").
+std::vector<uint8_t> TranslationBlock(const std::string& lines, size_t fillerBytes = 0);
 
 // The whole file. Offsets that would overlap what lies before them are a
 // fault of the caller (printed, then abort).

@@ -49,6 +49,10 @@ const char kUsage[] =
     "  -C DIR               take the PATHs that follow relative to DIR\n"
     "  --sfx MODULE         write a self-extracting file: MODULE, then the archive\n"
     "  --translation FILE   put a translation block with FILE's lines before the archive\n"
+    "  --translation-pad N  N bytes of filler lines between the block's marker and\n"
+    "                       FILE's lines (entries towards or past the 64k limit)\n"
+    "  --translation-cut N  keep only the block's first N bytes\n"
+    "  --translation-after  put the block behind the archive instead\n"
     "  --offset N           place the archive's marker at file offset N (with --sfx;\n"
     "                       at most 524272, where the module still finds it)\n"
     "  --comment FILE       the archive comment, that is the setup script, stored as is\n"
@@ -96,11 +100,11 @@ struct Input {
 struct CliOptions {
   std::string output, sfx, translation, comment, passwordFile, method = "store";
   std::vector<Input> inputs;
-  uint64_t volumeSize = 0;
+  uint64_t volumeSize = 0, translationPad = 0;
   uint64_t serviceBlocks = 0;
-  int64_t offset = -1;
+  int64_t offset = -1, translationCut = -1;
   bool commentUtf16 = false, solid = false, oldNumbering = false, quiet = false,
-       encryptHeaders = false, aclEveryone = false, streams = false;
+       encryptHeaders = false, aclEveryone = false, streams = false, translationAfter = false;
   NameForm names = NameForm::Utf8;
 };
 
@@ -140,7 +144,8 @@ int ParseArguments(int argc, char** argv, CliOptions& o, bool& help) {
       return kExitOk;
     } else if (arg == "-o" || arg == "--sfx" || arg == "--translation" || arg == "--comment" ||
                arg == "--method" || arg == "-C" || arg == "--volume-size" || arg == "--offset" ||
-               arg == "--names" || arg == "--password-file" || arg == "--service-blocks") {
+               arg == "--names" || arg == "--password-file" || arg == "--service-blocks" ||
+               arg == "--translation-pad" || arg == "--translation-cut") {
       if (!value(v))
         return Usage(arg + " needs a value");
       if (arg == "-o")
@@ -163,6 +168,14 @@ int ParseArguments(int argc, char** argv, CliOptions& o, bool& help) {
       } else if (arg == "--volume-size") {
         if (!ParseSize(v, o.volumeSize) || o.volumeSize == 0)
           return Usage("--volume-size needs a size such as 1440k");
+      } else if (arg == "--translation-pad" || arg == "--translation-cut") {
+        uint64_t n;
+        if (!ParseSize(v, n))
+          return Usage(arg + " needs a size");
+        if (arg == "--translation-pad")
+          o.translationPad = n;
+        else
+          o.translationCut = static_cast<int64_t>(n);
       } else if (arg == "--offset") {
         uint64_t n;
         if (!ParseSize(v, n) || n > kMaxMarkerOffset)
@@ -177,6 +190,8 @@ int ParseArguments(int argc, char** argv, CliOptions& o, bool& help) {
       o.commentUtf16 = true;
     else if (arg == "--solid")
       o.solid = true;
+    else if (arg == "--translation-after")
+      o.translationAfter = true;
     else if (arg == "--encrypt-headers")
       o.encryptHeaders = true;
     else if (arg == "--old-numbering")
@@ -198,6 +213,9 @@ int ParseArguments(int argc, char** argv, CliOptions& o, bool& help) {
     return Usage("nothing to pack");
   if ((o.offset >= 0 || !o.translation.empty()) && o.sfx.empty())
     return Usage("--offset and --translation need --sfx");
+  if ((o.translationPad > 0 || o.translationCut >= 0 || o.translationAfter) &&
+      o.translation.empty())
+    return Usage("--translation-pad, --translation-cut and --translation-after need --translation");
   if (o.encryptHeaders && o.passwordFile.empty())
     return Usage("--encrypt-headers needs --password-file");
   return kExitOk;
@@ -362,11 +380,18 @@ int Run(const CliOptions& o) {
   if (!o.sfx.empty()) {
     SfxLayout layout;
     layout.module = module;
-    if (!translation.empty())
-      layout.translation = TranslationBlock(std::string(translation.begin(), translation.end()));
+    if (!translation.empty()) {
+      layout.translation =
+          TranslationBlock(std::string(translation.begin(), translation.end()), o.translationPad);
+      if (o.translationCut >= 0 &&
+          static_cast<size_t>(o.translationCut) < layout.translation.size())
+        layout.translation.resize(static_cast<size_t>(o.translationCut));
+      layout.translationAfterArchive = o.translationAfter;
+    }
     if (o.offset >= 0)
       layout.archiveOffset = static_cast<uint64_t>(o.offset);
-    const uint64_t before = module.size() + layout.translation.size();
+    const uint64_t before =
+        module.size() + (layout.translationAfterArchive ? 0 : layout.translation.size());
     if (layout.archiveOffset.value_or(before) < before)
       return Usage("--offset lies inside the module or the translation block");
     if (layout.archiveOffset.value_or(before) > kMaxMarkerOffset)
