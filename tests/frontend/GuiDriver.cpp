@@ -27,6 +27,9 @@
 //   expect-holds <control id> <text>  the control's text holds the text
 //   expect-enabled <control id> <0|1>
 //   expect-running                 the started program has not ended
+//   remember-layout <name>         keep the window's client size and its controls' places
+//   expect-layout <name> <x> <y>   they are the remembered ones scaled by x and y percent
+//   expect-rtl <0|1>               the window is laid out right to left
 //   shot <name>                    screenshot (taken by the wrapper) as <name>.png
 //   snap <name>                    the same at once, without letting windows settle
 //   sleep <milliseconds>
@@ -105,6 +108,14 @@ constexpr DWORD kPollMs = 20;
 constexpr int kMessageBoxTextId = 0xFFFF;
 constexpr size_t kItemSize = 4096;
 
+// A window's client size and its controls' places in its client coordinates
+// (which MapWindowPoints gives the same way in a mirrored window).
+struct Layout {
+  SIZE client{};
+  std::vector<RECT> places;
+  std::vector<bool> fixedWidth, fixedHeight;
+};
+
 struct Driver {
   std::string program;
   std::string folder;
@@ -113,6 +124,7 @@ struct Driver {
   PROCESS_INFORMATION process{};
   HWND window = nullptr;
   std::vector<std::string> forbidden;
+  std::map<std::string, Layout> layouts;
 };
 
 std::string Expand(const Driver& d, const std::string& line) {
@@ -296,6 +308,83 @@ bool ExpectEnabled(Driver& d, int id, bool enabled) {
   if ((IsWindowEnabled(control) != FALSE) != enabled) {
     return Fail("control " + std::to_string(id) + (enabled ? " is disabled" : " is enabled"));
   }
+  return true;
+}
+
+Layout MeasureLayout(HWND window) {
+  Layout layout;
+  RECT client;
+  GetClientRect(window, &client);
+  layout.client = {client.right, client.bottom};
+  for (HWND c = GetWindow(window, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
+    RECT place;
+    GetWindowRect(c, &place);
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&place), 2);
+    layout.places.push_back(place);
+    char name[64];
+    GetClassNameA(c, name, sizeof name);
+    const LONG type = GetWindowLongA(c, GWL_STYLE) & SS_TYPEMASK;
+    const bool picture = (type == SS_BITMAP || type == SS_ICON) && lstrcmpiA(name, "Static") == 0;
+    layout.fixedWidth.push_back(picture);
+    layout.fixedHeight.push_back(picture || lstrcmpiA(name, "ComboBox") == 0);
+  }
+  return layout;
+}
+
+bool RememberLayout(Driver& d, const std::string& name) {
+  if (d.window == nullptr)
+    return Fail("no window");
+  d.layouts[name] = MeasureLayout(d.window);
+  return true;
+}
+
+// One pixel of slack: the log control that replaces the template's is made
+// one pixel larger than the place it takes.
+bool Near(LONG actual, LONG remembered, int percent, const std::string& what) {
+  const LONG expected = static_cast<LONG>(static_cast<int64_t>(remembered) * percent / 100);
+  if (actual < expected - 1 || actual > expected + 1) {
+    return Fail(what + " is " + std::to_string(actual) + ", expected " + std::to_string(expected));
+  }
+  return true;
+}
+
+// A picture (bitmap or icon) keeps the size of its image, and a combo box the height of its
+// font (the height it is given is that of its drop-down list).
+bool ExpectLayout(Driver& d, const std::string& rest) {
+  std::istringstream args(rest);
+  std::string name;
+  int x = 0, y = 0;
+  args >> name >> x >> y;
+  auto it = d.layouts.find(name);
+  if (it == d.layouts.end() || d.window == nullptr)
+    return Fail("no layout " + name + " or no window");
+  const Layout& before = it->second;
+  const Layout now = MeasureLayout(d.window);
+  if (!Near(now.client.cx, before.client.cx, x, "the client width") ||
+      !Near(now.client.cy, before.client.cy, y, "the client height"))
+    return false;
+  if (now.places.size() != before.places.size())
+    return Fail("the window has " + std::to_string(now.places.size()) + " controls");
+  for (size_t i = 0; i < now.places.size(); i++) {
+    const RECT& a = now.places[i];
+    const RECT& b = before.places[i];
+    const std::string control = "control " + std::to_string(i);
+    if (!Near(a.left, b.left, x, control + " left") || !Near(a.top, b.top, y, control + " top") ||
+        (!before.fixedWidth[i] &&
+         !Near(a.right - a.left, b.right - b.left, x, control + " width")) ||
+        (!before.fixedHeight[i] &&
+         !Near(a.bottom - a.top, b.bottom - b.top, y, control + " height")))
+      return false;
+  }
+  return true;
+}
+
+bool ExpectRightToLeft(Driver& d, bool expected) {
+  if (d.window == nullptr)
+    return Fail("no window");
+  const bool mirrored = (GetWindowLongA(d.window, GWL_EXSTYLE) & WS_EX_LAYOUTRTL) != 0;
+  if (mirrored != expected)
+    return Fail(mirrored ? "the window is laid out right to left" : "the window is left to right");
   return true;
 }
 
@@ -783,6 +872,12 @@ bool Run(Driver& d, const std::string& raw) {
     return d.forbidden.push_back(rest), true;
   if (command == "expect-log")
     return ExpectLog(d, rest);
+  if (command == "remember-layout")
+    return RememberLayout(d, rest);
+  if (command == "expect-layout")
+    return ExpectLayout(d, rest);
+  if (command == "expect-rtl")
+    return ExpectRightToLeft(d, rest == "1");
   if (command == "expect-running")
     return !Ended(d) || Fail("the program has ended");
   if (command == "shot")
