@@ -16,6 +16,7 @@
 #include "platform/UiCallbacks.h"
 #include "resources/MessageIds.h"
 #include "resources/ResourceIds.h"
+#include "tests/frontend/DialogLayout.h"
 #include "tests/frontend/FrontendFixture.h"
 #include "tools/writer/ArchiveWriter.h"
 #include "tools/writer/SelfExtractor.h"
@@ -139,38 +140,24 @@ TEST(CatalogFile, TheDirectionProbeDecidesWithoutAnRtlResource) {
   EXPECT_FALSE(gMessageCatalog.rightToLeft);
 }
 
-// A dialog's client size and its controls' places (in its client
-// coordinates) and texts.
-struct Layout {
-  SIZE client{};
-  std::vector<RECT> places;
-  std::vector<std::string> texts;
-  std::vector<std::string> classes;
-  std::string caption;
-};
-
 std::string WindowText(HWND window) {
   char text[1024];
   GetWindowTextA(window, text, sizeof text);
   return text;
 }
 
+// A dialog's layout with its caption and its controls' texts.
+struct Layout : DialogLayout {
+  std::string caption;
+  std::vector<std::string> texts;
+};
+
 Layout Measure(HWND dialog) {
   Layout layout;
-  RECT client;
-  GetClientRect(dialog, &client);
-  layout.client = {client.right, client.bottom};
+  static_cast<DialogLayout&>(layout) = MeasureDialogLayout(dialog);
   layout.caption = WindowText(dialog);
-  for (HWND c = GetWindow(dialog, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
-    RECT place;
-    GetWindowRect(c, &place);
-    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&place), 2);
-    layout.places.push_back(place);
+  for (HWND c = GetWindow(dialog, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT))
     layout.texts.push_back(WindowText(c));
-    char name[64];
-    GetClassNameA(c, name, sizeof name);
-    layout.classes.push_back(name);
-  }
   return layout;
 }
 
@@ -183,10 +170,10 @@ void ExpectScaled(const Layout& before, const Layout& after, uint32_t x, uint32_
     const RECT& a = after.places[i];
     EXPECT_EQ(a.left, ScaleByPercent(b.left, x)) << "control " << i;
     EXPECT_EQ(a.top, ScaleByPercent(b.top, y)) << "control " << i;
-    EXPECT_EQ(a.right - a.left, ScaleByPercent(b.right - b.left, x)) << "control " << i;
-    // a combo box shows the height of its font; the size it is given is
-    // that of its drop-down list
-    if (before.classes[i] != "ComboBox") {
+    if (!before.fixedWidth[i]) {
+      EXPECT_EQ(a.right - a.left, ScaleByPercent(b.right - b.left, x)) << "control " << i;
+    }
+    if (!before.fixedHeight[i]) {
       EXPECT_EQ(a.bottom - a.top, ScaleByPercent(b.bottom - b.top, y)) << "control " << i;
     }
   }

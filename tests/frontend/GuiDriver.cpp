@@ -82,6 +82,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/frontend/DialogLayout.h"
 #include "tests/frontend/GuiSystemState.h"
 
 bool Fail(const std::string& why) {
@@ -108,14 +109,6 @@ constexpr DWORD kPollMs = 20;
 constexpr int kMessageBoxTextId = 0xFFFF;
 constexpr size_t kItemSize = 4096;
 
-// A window's client size and its controls' places in its client coordinates
-// (which MapWindowPoints gives the same way in a mirrored window).
-struct Layout {
-  SIZE client{};
-  std::vector<RECT> places;
-  std::vector<bool> fixedWidth, fixedHeight;
-};
-
 struct Driver {
   std::string program;
   std::string folder;
@@ -124,7 +117,7 @@ struct Driver {
   PROCESS_INFORMATION process{};
   HWND window = nullptr;
   std::vector<std::string> forbidden;
-  std::map<std::string, Layout> layouts;
+  std::map<std::string, DialogLayout> layouts;
 };
 
 std::string Expand(const Driver& d, const std::string& line) {
@@ -311,30 +304,10 @@ bool ExpectEnabled(Driver& d, int id, bool enabled) {
   return true;
 }
 
-Layout MeasureLayout(HWND window) {
-  Layout layout;
-  RECT client;
-  GetClientRect(window, &client);
-  layout.client = {client.right, client.bottom};
-  for (HWND c = GetWindow(window, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
-    RECT place;
-    GetWindowRect(c, &place);
-    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&place), 2);
-    layout.places.push_back(place);
-    char name[64];
-    GetClassNameA(c, name, sizeof name);
-    const LONG type = GetWindowLongA(c, GWL_STYLE) & SS_TYPEMASK;
-    const bool picture = (type == SS_BITMAP || type == SS_ICON) && lstrcmpiA(name, "Static") == 0;
-    layout.fixedWidth.push_back(picture);
-    layout.fixedHeight.push_back(picture || lstrcmpiA(name, "ComboBox") == 0);
-  }
-  return layout;
-}
-
 bool RememberLayout(Driver& d, const std::string& name) {
   if (d.window == nullptr)
     return Fail("no window");
-  d.layouts[name] = MeasureLayout(d.window);
+  d.layouts[name] = MeasureDialogLayout(d.window);
   return true;
 }
 
@@ -348,8 +321,6 @@ bool Near(LONG actual, LONG remembered, int percent, const std::string& what) {
   return true;
 }
 
-// A picture (bitmap or icon) keeps the size of its image, and a combo box the height of its
-// font (the height it is given is that of its drop-down list).
 bool ExpectLayout(Driver& d, const std::string& rest) {
   std::istringstream args(rest);
   std::string name;
@@ -358,8 +329,8 @@ bool ExpectLayout(Driver& d, const std::string& rest) {
   auto it = d.layouts.find(name);
   if (it == d.layouts.end() || d.window == nullptr)
     return Fail("no layout " + name + " or no window");
-  const Layout& before = it->second;
-  const Layout now = MeasureLayout(d.window);
+  const DialogLayout& before = it->second;
+  const DialogLayout now = MeasureDialogLayout(d.window);
   if (!Near(now.client.cx, before.client.cx, x, "the client width") ||
       !Near(now.client.cy, before.client.cy, y, "the client height"))
     return false;
