@@ -7,6 +7,7 @@
 #include <stdint.h>
 
 #include "decompress/LzFormat.h"
+#include "platform/FileAttributes.h"
 
 // The byte at offset 2 of every block header. Any value may appear in an
 // archive; the ones named here have a meaning for the reader.
@@ -107,15 +108,12 @@ constexpr int kMarkerSearchRange = kMarkerSearchBuffer - 16;
 constexpr int kNameFieldLimit = 4095;
 constexpr int kNameFieldBuffer = kNameFieldLimit + 1;
 
-// Host systems 0, 1 and 2 keep DOS attributes; unpacking versions below 20
-// mark directories by attribute alone.
+// Host systems 0, 1 and 2 keep DOS attributes (platform/FileAttributes.h);
+// unpacking versions below 20 mark directories by attribute alone.
 constexpr uint8_t kLastDosHost = 2;
 constexpr uint8_t kFirstForeignHost = 3;
 constexpr uint8_t kFirstUnknownHost = 6;
 constexpr uint8_t kFirstVersionWithDirectoryFlags = 20;
-constexpr uint32_t kAttributeVolumeLabel = 0x08;
-constexpr uint32_t kAttributeDirectory = 0x10;
-constexpr uint32_t kAttributeArchive = 0x20;
 
 // An unpacked size stored as all ones without LargeSizes means "unknown".
 constexpr uint32_t kUnknownSizeLow = 0xFFFFFFFF;

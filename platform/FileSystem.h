@@ -11,13 +11,10 @@
 
 #include <stdint.h>
 
+#include "platform/FileAttributes.h"
 #include "platform/FolderMadeObserver.h"
 #include "platform/Text.h"
 #include "platform/TimeRecord.h"
-
-constexpr uint32_t kInvalidAttributes = 0xFFFFFFFFu;  // INVALID_FILE_ATTRIBUTES
-constexpr uint32_t kAttributeReadOnly = 0x01;
-constexpr uint32_t kFileAttributeDirectory = 0x10;
 
 // The platform asked once per process. Tests may fill it to take the
 // non-NT paths.
@@ -54,7 +51,7 @@ bool PathExists(const char* name, const WideChar* nameW);
 // kInvalidAttributes when the name does not exist.
 uint32_t GetAttributes(const char* name, const WideChar* nameW);
 inline bool IsDirectoryAttribute(uint32_t attributes) {
-  return attributes != kInvalidAttributes && (attributes & kFileAttributeDirectory) != 0;
+  return attributes != kInvalidAttributes && (attributes & kAttributeDirectory) != 0;
 }
 bool SetAttributes(const char* name, const WideChar* nameW, uint32_t attributes);
 inline bool ClearAttributes(const char* name, const WideChar* nameW) {
