@@ -22,9 +22,9 @@ public:
       return "the areas are out of order";
     if ((h_.allocatedSize - h_.unitsStart) % kPpmUnitSize != 0)
       return "the unit area is not whole units";
+    // The untouched gap is a range that no block may enter, not marked unit
+    // by unit: a 256 MiB model would take seconds under the fuzzer.
     used_.assign((h_.allocatedSize - h_.unitsStart) / kPpmUnitSize, false);
-    if (!Mark(h_.lowUnit, (h_.highUnit - h_.lowUnit) / kPpmUnitSize))
-      return "the gap overlaps";
     if (!FreeLists())
       return error_;
     uint32_t root = m_.currentContext;
@@ -74,7 +74,9 @@ private:
 
   bool Mark(uint32_t block, uint32_t units) {
     if (block < h_.unitsStart || (block - h_.unitsStart) % kPpmUnitSize != 0 ||
-        block + units * kPpmUnitSize > h_.allocatedSize)
+        block + units * kPpmUnitSize > h_.allocatedSize ||
+        (h_.lowUnit != h_.highUnit && block < h_.highUnit &&
+         block + units * kPpmUnitSize > h_.lowUnit))
       return false;
     for (uint32_t i = 0; i < units; i++) {
       size_t u = (block - h_.unitsStart) / kPpmUnitSize + i;
