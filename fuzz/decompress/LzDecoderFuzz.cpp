@@ -5,7 +5,10 @@
 //
 // Byte 0: bit 0 the packing version (29 or 36), bit 1 a second solid entry;
 // byte 1: the output limit in KiB (0 means 4 MiB). The rest is packed data,
-// split in the middle when there are two entries.
+// split in the middle when there are two entries. A PPM block at an
+// entry's start asks for at most 4 MiB of model memory, as in the PPM
+// target: a larger model decodes the same way, but under the sanitizer each
+// allocation of up to 256 MiB costs fresh pages and made this target crawl.
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -14,8 +17,22 @@
 #include <vector>
 
 #include "decompress/LzDecoder.h"
+#include "decompress/LzFormat.h"
+#include "decompress/PpmFormat.h"
 #include "tests/decompress/MemoryFlow.h"
 #include "tests/decompress/ReferenceLz.h"
+
+namespace {
+
+constexpr uint8_t kPpmMemoryMask = 3;  // the memory byte: 1 to 4 MiB
+
+void BoundPpmMemory(std::vector<uint8_t>& packed) {
+  if (packed.size() >= 2 && ((packed[0] << 8) & kBlockStartPpmFlag) &&
+      (packed[0] & kPpmFlagNewModel))
+    packed[1] &= kPpmMemoryMask;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2)
@@ -33,9 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t packedSize = size - 2;
   const size_t split = twoEntries ? packedSize / 2 : packedSize;
 
-  const std::vector<uint8_t> entries[2] = {
-      std::vector<uint8_t>(packed, packed + split),
-      std::vector<uint8_t>(packed + split, packed + packedSize)};
+  std::vector<uint8_t> entries[2] = {std::vector<uint8_t>(packed, packed + split),
+                                     std::vector<uint8_t>(packed + split, packed + packedSize)};
+  for (std::vector<uint8_t>& entry : entries)
+    BoundPpmMemory(entry);
   for (int i = 0; i < (twoEntries ? 2 : 1); i++) {
     realFlow.SetPacked(entries[i]);
     realFlow.ClearOutput();
