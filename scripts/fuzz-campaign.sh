@@ -17,6 +17,11 @@ jobs=${2:-${YUL_JOBS:-$(nproc)}}
 shift $(($# < 2 ? $# : 2))
 out=$build/fuzz-campaign
 mkdir -p "$out"
+# The sanitizer keeps 256 MiB of freed memory out of use by default, so most
+# allocations land on fresh pages; 16 MiB still holds every recent free of
+# one input (larger blocks are unmapped at once, where a late use faults) and
+# runs the small-input targets about three times as fast.
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=16
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
