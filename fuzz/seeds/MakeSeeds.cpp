@@ -1,6 +1,7 @@
 // Writes the starting corpus of every fuzz target, made by the project's own
 // writer: archives of every entry kind the reader knows, LZ and PPM streams
-// from the writer's encoders, ciphertext, names, setup scripts and texts.
+// from the writer's encoders, ciphertext, names, setup scripts, texts and
+// translation blocks.
 // Each input is laid out as its target reads it (selector bytes first).
 // A fuzzer started on these reaches the deep paths from its first run
 // instead of having to find the marker, the block layout and the tables.
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "tools/writer/ArchiveWriter.h"
+#include "tools/writer/SelfExtractor.h"
 #include "tools/writer/crypto/PasswordEncryptor.h"
 #include "tools/writer/lz/LzEncoder.h"
 #include "tools/writer/lz/LzPacker.h"
@@ -40,6 +42,9 @@ constexpr uint8_t kPpmMegabytes = 2;
 constexpr size_t kPpmHeaderBytes = 2;
 // The decryptor target: a selector, a 16-byte key, the password text.
 constexpr size_t kAesKeyBytes = 16;
+// The catalog target: bit 1 turns "@0" to "@3" into the keys of its lookups.
+constexpr uint8_t kPlaceKeys = 2;
+constexpr size_t kCatalogFiller = 40;
 
 const char16_t kPassword[] = u"pw";
 
@@ -239,6 +244,15 @@ void TextSeeds(const fs::path& root) {
   texts.Add({}, Text("<meta charset=utf-8>caf\xC3\xA9 <br> <img src=x>"));
 }
 
+void CatalogSeeds(const fs::path& root) {
+  SeedFolder seeds(root, "catalog_fuzz");
+  const std::string keyed =
+      "@0=\"Entpacke %s\"\r\n@1=\"Installieren\"\r\n@2=\"\"\r\n@3=\"RTL\"\r\n";
+  seeds.Add({kPlaceKeys}, yw::TranslationBlock(keyed));
+  seeds.Add({kPlaceKeys}, yw::TranslationBlock("aaaaaaaa=\"x\"\r\n" + keyed, kCatalogFiller));
+  seeds.Add({0}, yw::TranslationBlock("28b64ee0=\"Zielordner\"\r\n"));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -253,5 +267,6 @@ int main(int argc, char** argv) {
   PpmSeeds(root);
   DecryptorSeeds(root);
   TextSeeds(root);
+  CatalogSeeds(root);
   return 0;
 }
