@@ -333,8 +333,9 @@ LzDecoder::StepResult LzDecoder::DecodeLzSymbols() {
 // escape would leave the model without a hit state and with stale masks
 // for the next solid entry.
 int32_t LzDecoder::DecodePpmByte() {
-  RangeDecodingCoder coder{ppmModel.rangeDecoder};
+  RangeDecodingCoder coder(ppmModel.rangeDecoder);
   int32_t c = ppmModel.DecodeWith(coder);
+  coder.Store();
   if (c < 0)
     ResetPpmModel();
   return c;
@@ -351,7 +352,7 @@ LzDecoder::StepResult LzDecoder::DecodePpmStep() {
   const uint32_t room =
       windowPos == flushedPos ? kWindowSize : (flushedPos - windowPos) & kWindowMask;
   const uint32_t budget = room - kFlushMargin;
-  RangeDecodingCoder coder{ppmModel.rangeDecoder};
+  RangeDecodingCoder coder(ppmModel.rangeDecoder);
   uint8_t* const win = window;
   uint32_t pos = windowPos;
   int32_t c;
@@ -364,6 +365,7 @@ LzDecoder::StepResult LzDecoder::DecodePpmStep() {
     if (++produced > budget || bitReader.bytePos > inputBorder)
       break;
   }
+  coder.Store();
   windowPos = pos;
   if (c < 0) {
     ResetPpmModel();

@@ -16,17 +16,26 @@
 #include "decompress/PpmModel.h"
 
 // The range decoder as the coder of the decoding steps: each choice is made
-// by the count that the code gives on the step's scale.
-struct RangeDecodingCoder {
-  RangeDecoder& rc;
-  uint32_t count = 0;
+// by the count that the code gives on the step's scale. It works on a copy
+// of the decoder's state, which the compiler keeps in registers across a
+// run of symbols (stores into the model's bytes could alias the original);
+// Store puts it back.
+class RangeDecodingCoder {
+public:
+  explicit RangeDecodingCoder(RangeDecoder& rc) : home_(&rc), rc_(rc) {}
+  void Store() const { *home_ = rc_; }
 
-  bool PicksBinary(uint32_t b, uint32_t) { return rc.GetCountShift(kPpmBinaryScaleBits) < b; }
-  bool Scale(uint32_t scale) { return rc.GetCount(scale, &count); }
-  bool Picks(uint32_t high, uint32_t) const { return count < high; }
-  void Consume(uint32_t low, uint32_t high) { rc.Consume(low, high); }
-  void Normalize() { rc.Normalize(); }
-  bool Damaged() const { return rc.damaged; }
+  bool PicksBinary(uint32_t b, uint32_t) { return rc_.BelowOnShiftScale(kPpmBinaryScaleBits, b); }
+  bool Scale(uint32_t scale) { return rc_.GetCount(scale, &count_); }
+  bool Picks(uint32_t high, uint32_t) const { return count_ < high; }
+  void Consume(uint32_t low, uint32_t high) { rc_.Consume(low, high); }
+  void Normalize() { rc_.Normalize(); }
+  bool Damaged() const { return rc_.damaged; }
+
+private:
+  RangeDecoder* home_;
+  RangeDecoder rc_;
+  uint32_t count_ = 0;
 };
 
 // The hot path (a binary or first context that knows the symbol, and a
@@ -44,8 +53,14 @@ int32_t PpmModel::DecodeWith(Coder& coder) {
   } else if (!DecodeBinary(coder)) {
     return -1;
   }
-  if (hitState == 0 && !DecodeEscapes(coder))
-    return -1;
+  if (hitState == 0) {
+    // A copy goes to the call, so that the coder's own address never leaves.
+    Coder escaping = coder;
+    const bool found = DecodeEscapes(escaping);
+    coder = escaping;
+    if (!found)
+      return -1;
+  }
   const int32_t symbol = Symbol(hitState);
   const uint32_t successor = Successor(hitState);
   if (orderDrop == 0 && IsContext(successor))
@@ -192,15 +207,18 @@ bool PpmModel::DecodeMasked(Coder& coder) {
   SeeContext* see = EscapeEstimate(x, d, &scale);
   if (see == nullptr)
     return false;
+  // The unmasked states in list order, gathered without a branch on the
+  // mask: each state is written, and kept only when it is unmasked.
   uint32_t states[kPpmSymbols];
   uint32_t found = 0;
   uint32_t total = 0;
+  const uint8_t* const first = At(list);
   for (uint32_t i = 0; i < n && found < d; i++) {
-    const uint32_t s = StateAt(list, i);
-    if (symbolMask[Symbol(s)] != maskStamp) {
-      states[found++] = s;
-      total += Freq(s);
-    }
+    const uint8_t* const s = first + kStateSize * i;
+    const uint32_t open = symbolMask[s[0]] != maskStamp;
+    states[found] = StateAt(list, i);
+    found += open;
+    total += s[1] & (0u - open);
   }
   if (found < d)
     return false;

@@ -43,8 +43,10 @@ bool PpmModel::InitFromStream(LzDecoder* decoder, int32_t* escape) {
 }
 
 int32_t PpmModel::DecodeByte() {
-  RangeDecodingCoder coder{rangeDecoder};
-  return DecodeWith(coder);
+  RangeDecodingCoder coder(rangeDecoder);
+  const int32_t c = DecodeWith(coder);
+  coder.Store();
+  return c;
 }
 
 void PpmModel::ResetAfterError() {

@@ -18,14 +18,13 @@ void RangeDecoder::Start(LzDecoder* decoder) {
 
 // Refills near the buffer's end, and also whenever no valid byte is left,
 // since a short read can leave the valid end well before it. A failed
-// refill marks the stream damaged; the bytes still in the buffer are read.
-uint32_t RangeDecoder::NextByte() {
+// refill damages the stream; the bytes still in the buffer are read.
+uint32_t ReadPpmInputByte(LzDecoder* input) {
   BitReader& in = input->bitReader;
+  uint32_t damage = 0;
   if ((in.bytePos > kRefillPosition || in.bytePos >= input->inputFillEnd) && !input->RefillInput())
-    damaged = true;
-  if (in.bytePos >= input->inputFillEnd) {
-    damaged = true;
-    return 0;
-  }
-  return in.buffer[in.bytePos++];
+    damage = kPpmInputDamaged;
+  if (in.bytePos >= input->inputFillEnd)
+    return kPpmInputDamaged;
+  return damage | in.buffer[in.bytePos++];
 }

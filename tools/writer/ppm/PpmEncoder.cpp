@@ -16,20 +16,20 @@ namespace {
 }
 
 struct EncodingCoder {
-  RangeEncoder& rc;
+  RangeEncoder* rc;
   uint32_t target;
 
   bool PicksBinary(uint32_t, uint32_t symbol) {
-    rc.range >>= kPpmBinaryScaleBits;
+    rc->range >>= kPpmBinaryScaleBits;
     return symbol == target;
   }
   bool Scale(uint32_t scale) {
-    rc.range /= scale;
-    return rc.range != 0;
+    rc->range /= scale;
+    return rc->range != 0;
   }
   bool Picks(uint32_t, uint32_t symbol) const { return symbol == target; }
-  void Consume(uint32_t low, uint32_t high) { rc.Encode(low, high); }
-  void Normalize() { rc.Normalize(); }
+  void Consume(uint32_t low, uint32_t high) { rc->Encode(low, high); }
+  void Normalize() { rc->Normalize(); }
   bool Damaged() const { return false; }
 };
 
@@ -73,7 +73,7 @@ void PpmEncoder::BeginBlock(std::vector<uint8_t>* out, const PpmBlockHeader& hea
 
 void PpmEncoder::EncodeByte(uint8_t value) {
   const uint32_t textBefore = model_.heap.textPos;
-  EncodingCoder coder{coder_, value};
+  EncodingCoder coder{&coder_, value};
   if (model_.DecodeWith(coder) != value)
     Fail("the model cannot code this byte");
   // Updates take a text byte back at most after storing one; only a
