@@ -1,11 +1,13 @@
 // Draws the module's pictures and writes them as the files the resource
 // script embeds: icon.ico (16x16 and 32x32, 16 and 256 colours) and logo.bmp
-// (93x302, 16 colours). Both show an open box with an arrow going into it,
-// in the grey, white and blue of a classic dialog. The output is a pure
+// (93x302, 16 colours, run-length coded, a third of its plain size). Both
+// show an open box with an arrow going into it, in the grey, white and blue
+// of a classic dialog. The output is a pure
 // function of this file, so a test can regenerate the committed files and
 // compare them byte for byte.
 //
 //   DrawImages <output folder>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -207,19 +209,85 @@ void PutU32(std::string& out, uint32_t value) {
 
 int RowBytes(int width, int bitsPerPixel) { return (width * bitsPerPixel + 31) / 32 * 4; }
 
-// BITMAPINFOHEADER, palette and pixel rows (bottom-up) of a picture.
+// Run-length coding of 16-colour rows (BI_RLE4): a run is a count and a
+// byte of two pixels that alternate, so it holds a plain colour as well as
+// a two-colour dither; a literal stretch is a zero, its count and the pixels
+// packed two to a byte, padded to a 16-bit boundary.
+constexpr uint32_t kCompressionRle4 = 2;
+constexpr int kMaxCount = 255;
+// A shorter run costs more than its pixels inside a literal stretch.
+constexpr int kMinRun = 4;
+// Counts below this after a zero are the format's line and bitmap ends.
+constexpr int kMinLiteral = 3;
+
+// How far the two pixels at x repeat, alternating.
+int RunLength(const Picture& picture, int x, int y) {
+  int length = 1;
+  while (x + length < picture.width && length < kMaxCount &&
+         picture.At(x + length, y) == picture.At(x + length % 2, y))
+    length++;
+  return length;
+}
+
+std::string RunLengthRow(const Picture& picture, int y) {
+  std::string out;
+  for (int x = 0; x < picture.width;) {
+    int run = RunLength(picture, x, y), literal = 0;
+    while (run < kMinRun && x + literal < picture.width && literal < kMaxCount &&
+           RunLength(picture, x + literal, y) < kMinRun)
+      literal++;
+    if (run >= kMinRun || literal < kMinLiteral) {
+      // Too few pixels for a literal stretch: a run of one or two holds any.
+      int length = run >= kMinRun ? run : std::min(run, literal);
+      int second = length > 1 ? picture.At(x + 1, y) : 0;
+      out += static_cast<char>(length);
+      out += static_cast<char>(picture.At(x, y) << 4 | second);
+      x += length;
+      continue;
+    }
+    out += '\0';
+    out += static_cast<char>(literal);
+    int bytes = (literal + 1) / 2;
+    for (int i = 0; i < literal; i += 2) {
+      int second = i + 1 < literal ? picture.At(x + i + 1, y) : 0;
+      out += static_cast<char>(picture.At(x + i, y) << 4 | second);
+    }
+    if (bytes % 2 != 0)
+      out += '\0';
+    x += literal;
+  }
+  return out;
+}
+
+// Bottom-up like the plain rows; each row ends with a line end, the last
+// one with the bitmap end.
+std::string RunLengthRows(const Picture& picture) {
+  std::string out;
+  for (int y = picture.height - 1; y >= 0; y--) {
+    out += RunLengthRow(picture, y);
+    out += '\0';
+    out += y > 0 ? '\0' : '\1';
+  }
+  return out;
+}
+
+// BITMAPINFOHEADER, palette and pixel rows (bottom-up) of a picture; a
+// compressed one (16 colours, no mask) has its rows run-length coded.
 std::string DeviceIndependentBitmap(const Picture& picture, int bitsPerPixel, int headerHeight,
-                                    bool withMask) {
+                                    bool withMask, bool compressed) {
   int colours = 1 << bitsPerPixel;
   int colourRow = RowBytes(picture.width, bitsPerPixel), maskRow = RowBytes(picture.width, 1);
-  uint32_t imageSize = colourRow * picture.height + (withMask ? maskRow * picture.height : 0);
+  std::string codedRows = compressed ? RunLengthRows(picture) : std::string();
+  uint32_t imageSize = compressed
+                           ? static_cast<uint32_t>(codedRows.size())
+                           : colourRow * picture.height + (withMask ? maskRow * picture.height : 0);
   std::string out;
   PutU32(out, 40);
   PutU32(out, picture.width);
   PutU32(out, headerHeight);
   PutU16(out, 1);
   PutU16(out, bitsPerPixel);
-  PutU32(out, 0);  // uncompressed
+  PutU32(out, compressed ? kCompressionRle4 : 0);
   PutU32(out, imageSize);
   PutU32(out, 0);
   PutU32(out, 0);
@@ -233,6 +301,8 @@ std::string DeviceIndependentBitmap(const Picture& picture, int bitsPerPixel, in
     out += static_cast<char>(c.r);
     out += '\0';
   }
+  if (compressed)
+    return out + codedRows;
   for (int y = picture.height - 1; y >= 0; y--) {
     std::string row(colourRow, '\0');
     for (int x = 0; x < picture.width; x++) {
@@ -321,7 +391,7 @@ std::string IconFile() {
   std::vector<std::string> bodies;
   for (const Image& image : images)
     bodies.push_back(DeviceIndependentBitmap(DrawIcon(image.size, image.bitsPerPixel),
-                                             image.bitsPerPixel, image.size * 2, true));
+                                             image.bitsPerPixel, image.size * 2, true, false));
   std::string out;
   PutU16(out, 0);
   PutU16(out, 1);  // icon
@@ -372,7 +442,7 @@ Picture DrawLogo() {
 
 std::string BitmapFile() {
   Picture logo = DrawLogo();
-  std::string body = DeviceIndependentBitmap(logo, 4, logo.height, false);
+  std::string body = DeviceIndependentBitmap(logo, 4, logo.height, false, true);
   std::string out = "BM";
   PutU32(out, static_cast<uint32_t>(14 + body.size()));
   PutU32(out, 0);

@@ -273,21 +273,83 @@ TEST(Pictures, IconGroupHoldsBothSizesInBothDepths) {
   EXPECT_NE(LoadIconA(module, MAKEINTRESOURCEA(kIdIcon)), nullptr);
 }
 
-TEST(Pictures, LogoIsSixteenColours93By302) {
+// The pixels of a run-length coded 16-colour bitmap (BI_RLE4), bottom row
+// first, as palette indices: runs alternate the two pixels of their byte,
+// literal stretches are padded to 16 bits. Empty on a malformed stream.
+std::vector<std::vector<int>> ReadRunLength4(const BYTE* data, size_t size, int width) {
+  std::vector<std::vector<int>> rows(1);
+  auto pixel = [](const BYTE* pair, int i) {
+    return i % 2 == 0 ? pair[i / 2] >> 4 : pair[i / 2] & 15;
+  };
+  for (size_t at = 0; at + 2 <= size; at += 2) {
+    int count = data[at], value = data[at + 1];
+    if (count > 0) {
+      for (int i = 0; i < count; i++)
+        rows.back().push_back(pixel(&data[at + 1], i % 2));
+    } else if (value == 0) {
+      rows.emplace_back();
+    } else if (value == 1) {
+      return rows;
+    } else {
+      size_t bytes = (value + 1) / 2;
+      if (value == 2 || at + 2 + bytes > size)
+        break;
+      for (int i = 0; i < value; i++)
+        rows.back().push_back(pixel(&data[at + 2], i));
+      at += bytes + bytes % 2;
+    }
+    if (static_cast<int>(rows.back().size()) > width)
+      break;
+  }
+  return {};
+}
+
+TEST(Pictures, LogoIsSixteenColours93By302RunLengthCodedAndDrawnAsCoded) {
+  const int width = 93, height = 302;
   HMODULE module = GetModuleHandleA(nullptr);
+  HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(kIdBitmap), MAKEINTRESOURCEA(2));
+  ASSERT_NE(found, nullptr);
+  const BYTE* resource = static_cast<const BYTE*>(LockResource(LoadResource(module, found)));
+  BITMAPINFOHEADER header;
+  memcpy(&header, resource, sizeof header);
+  ASSERT_EQ(header.biBitCount, 4);
+  ASSERT_EQ(header.biCompression, static_cast<DWORD>(BI_RLE4));
+  const RGBQUAD* palette = reinterpret_cast<const RGBQUAD*>(resource + header.biSize);
+  const BYTE* coded = resource + header.biSize + 16 * sizeof(RGBQUAD);
+  ASSERT_EQ(coded + header.biSizeImage, resource + SizeofResource(module, found));
+  std::vector<std::vector<int>> rows = ReadRunLength4(coded, header.biSizeImage, width);
+  ASSERT_EQ(rows.size(), static_cast<size_t>(height));
+
   HBITMAP logo = LoadBitmapA(module, MAKEINTRESOURCEA(kIdBitmap));
   ASSERT_NE(logo, nullptr);
   BITMAP bitmap;
   ASSERT_TRUE(GetObjectA(logo, sizeof bitmap, &bitmap));
-  EXPECT_EQ(bitmap.bmWidth, 93);
-  EXPECT_EQ(bitmap.bmHeight, 302);
+  EXPECT_EQ(bitmap.bmWidth, width);
+  EXPECT_EQ(bitmap.bmHeight, height);
+  // What the system decoded, read back as 32-bit pixels, bottom row first.
+  BITMAPINFO request = {};
+  request.bmiHeader.biSize = sizeof request.bmiHeader;
+  request.bmiHeader.biWidth = width;
+  request.bmiHeader.biHeight = height;
+  request.bmiHeader.biPlanes = 1;
+  request.bmiHeader.biBitCount = 32;
+  request.bmiHeader.biCompression = BI_RGB;
+  std::vector<RGBQUAD> shown(width * height);
+  HDC screen = GetDC(nullptr);
+  ASSERT_EQ(GetDIBits(screen, logo, 0, height, shown.data(), &request, DIB_RGB_COLORS), height);
+  ReleaseDC(nullptr, screen);
   DeleteObject(logo);
-
-  HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(kIdBitmap), MAKEINTRESOURCEA(2));
-  ASSERT_NE(found, nullptr);
-  BITMAPINFOHEADER header;
-  memcpy(&header, LockResource(LoadResource(module, found)), sizeof header);
-  EXPECT_EQ(header.biBitCount, 4);
+  int differing = 0;
+  for (int y = 0; y < height; y++) {
+    ASSERT_EQ(rows[y].size(), static_cast<size_t>(width)) << "row " << y;
+    for (int x = 0; x < width; x++) {
+      const RGBQUAD& want = palette[rows[y][x]];
+      const RGBQUAD& got = shown[y * width + x];
+      if (want.rgbRed != got.rgbRed || want.rgbGreen != got.rgbGreen || want.rgbBlue != got.rgbBlue)
+        differing++;
+    }
+  }
+  EXPECT_EQ(differing, 0);
 }
 
 TEST(Manifest, NamesTheBuildsArchitectureTwiceAndAsksForNoElevation) {
