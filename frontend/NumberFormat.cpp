@@ -12,8 +12,12 @@ namespace {
 
 constexpr int kLocaleInfoSize = 100;
 
+// Sizes have no fraction, but the format needs a decimal separator. Both
+// separators are filled on first use (zero-filled data takes no room in
+// the module).
+constexpr char kDecimalSeparator = '.';
 char gThousandSeparator[2];
-char gDecimalSeparator[] = ".";
+char gDecimalSeparator[2];
 bool gSeparatorTaken;
 
 void WriteDigits(uint64_t value, char* out) {
@@ -39,6 +43,7 @@ char GetThousandSeparator() {
 void FormatNumber(uint64_t value, char* out) {
   if (!gSeparatorTaken) {
     gThousandSeparator[0] = GetThousandSeparator();
+    gDecimalSeparator[0] = kDecimalSeparator;
     gSeparatorTaken = true;
   }
   char digits[kNumberTextSize];
