@@ -1,13 +1,16 @@
 # Helpers shared by every folder's CMakeLists.txt.
 #
-#   yul_library(name [SPEED] SOURCES ... [NATIVE_SOURCES ...] [WINDOWS_SOURCES ...]
+#   yul_library(name SOURCES ... [NATIVE_SOURCES ...] [WINDOWS_SOURCES ...]
 #               [DEPS ...])
 #       Product code. SOURCES need no operating system and build in every
 #       configuration; WINDOWS_SOURCES are added only for Windows, and
 #       NATIVE_SOURCES (the platform boundary of native builds) only elsewhere.
 #       Windows builds optimise product code for size, since the module is
-#       carried by every archive; SPEED libraries (the decoders, the cipher)
-#       and the sources marked with yul_speed_sources stay optimised for speed.
+#       carried by every archive; only the hot sources, marked with
+#       yul_speed_sources (the decoding loops, the cipher, the hash of the key
+#       derivation, the CRC-32), stay optimised for speed.
+#   yul_speed_sources(source...)
+#       Marks hot sources of a library defined in the same folder.
 #   yul_test(name SOURCES ... [DEPS ...] [WINDOWS_ONLY] [NATIVE_ONLY])
 #       A GoogleTest executable; its tests are discovered at ctest time and
 #       run with TZ=UTC. YUL_SOURCE_DIR and YUL_BUILD_DIR are compiled in.
@@ -68,7 +71,7 @@ macro(yul_add_googletest)
 endmacro()
 
 function(yul_library name)
-  cmake_parse_arguments(A "SPEED" "" "SOURCES;NATIVE_SOURCES;WINDOWS_SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "" "SOURCES;NATIVE_SOURCES;WINDOWS_SOURCES;DEPS" ${ARGN})
   set(sources ${A_SOURCES})
   if(YUL_WINDOWS)
     list(APPEND sources ${A_WINDOWS_SOURCES})
@@ -77,7 +80,7 @@ function(yul_library name)
   endif()
   add_library(${name} STATIC ${sources})
   target_link_libraries(${name} PUBLIC yul_product_flags ${A_DEPS})
-  if(YUL_WINDOWS AND NOT A_SPEED)
+  if(YUL_WINDOWS)
     target_compile_options(${name} PRIVATE -Os)
   endif()
   # The core calls the front end's callbacks; in a test program the scripted
@@ -86,7 +89,7 @@ function(yul_library name)
     "$<$<BOOL:$<TARGET_PROPERTY:YUL_TEST_PROGRAM>>:yul_test_support>")
 endfunction()
 
-# Hot sources of a size-optimised library (Windows builds): back to -O2.
+# Hot sources of a library (Windows builds): back to -O2.
 function(yul_speed_sources)
   if(YUL_WINDOWS)
     set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS -O2)
