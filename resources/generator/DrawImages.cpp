@@ -273,9 +273,38 @@ std::string RunLengthRows(const Picture& picture) {
 
 // BITMAPINFOHEADER, palette and pixel rows (bottom-up) of a picture; a
 // compressed one (16 colours, no mask) has its rows run-length coded.
+// The colour table of an image and, for each palette entry, its index in
+// the table. A 256-colour image keeps only the entries it uses, in palette
+// order, so its table is short; black (entry 0) stays first, as the colour
+// under transparent pixels. A 16-colour image has the whole system palette.
+struct ColourTable {
+  std::vector<Rgb> colours;
+  std::vector<int> indexOf;
+};
+
+ColourTable ColoursOf(const Picture& picture, int bitsPerPixel) {
+  std::vector<Rgb> palette =
+      bitsPerPixel == 4 ? std::vector<Rgb>(kSystemColours, kSystemColours + 16) : Palette256();
+  std::vector<bool> used(palette.size(), bitsPerPixel == 4);
+  used[0] = true;
+  for (int pixel : picture.pixels)
+    if (pixel >= 0)
+      used[pixel] = true;
+  ColourTable table;
+  table.indexOf.assign(palette.size(), 0);
+  for (size_t i = 0; i < palette.size(); i++) {
+    if (used[i]) {
+      table.indexOf[i] = static_cast<int>(table.colours.size());
+      table.colours.push_back(palette[i]);
+    }
+  }
+  return table;
+}
+
 std::string DeviceIndependentBitmap(const Picture& picture, int bitsPerPixel, int headerHeight,
                                     bool withMask, bool compressed) {
-  int colours = 1 << bitsPerPixel;
+  ColourTable table = ColoursOf(picture, bitsPerPixel);
+  int colours = static_cast<int>(table.colours.size());
   int colourRow = RowBytes(picture.width, bitsPerPixel), maskRow = RowBytes(picture.width, 1);
   std::string codedRows = compressed ? RunLengthRows(picture) : std::string();
   uint32_t imageSize = compressed
@@ -291,11 +320,10 @@ std::string DeviceIndependentBitmap(const Picture& picture, int bitsPerPixel, in
   PutU32(out, imageSize);
   PutU32(out, 0);
   PutU32(out, 0);
-  PutU32(out, withMask ? 0 : colours);
+  // The count of table entries; 0 means all 1 << bitsPerPixel of them.
+  PutU32(out, withMask && colours == 1 << bitsPerPixel ? 0 : colours);
   PutU32(out, 0);
-  std::vector<Rgb> palette =
-      bitsPerPixel == 4 ? std::vector<Rgb>(kSystemColours, kSystemColours + 16) : Palette256();
-  for (const Rgb& c : palette) {
+  for (const Rgb& c : table.colours) {
     out += static_cast<char>(c.b);
     out += static_cast<char>(c.g);
     out += static_cast<char>(c.r);
@@ -306,7 +334,7 @@ std::string DeviceIndependentBitmap(const Picture& picture, int bitsPerPixel, in
   for (int y = picture.height - 1; y >= 0; y--) {
     std::string row(colourRow, '\0');
     for (int x = 0; x < picture.width; x++) {
-      int index = picture.At(x, y) < 0 ? 0 : picture.At(x, y);
+      int index = picture.At(x, y) < 0 ? 0 : table.indexOf[picture.At(x, y)];
       if (bitsPerPixel == 8)
         row[x] = static_cast<char>(index);
       else
