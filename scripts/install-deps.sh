@@ -10,6 +10,7 @@ packages=(
   qemu-user-static googletest libgtest-dev libbenchmark-dev zlib1g-dev libssl-dev liblzma-dev pkg-config
   clang-format shellcheck
   mingw-w64-common libwine  # the benchmarks' corpora: Windows headers, Wine's DLLs
+  nsis  # only the peer installer of scripts/bench-wine.sh installers
 )
 
 missing=()
