@@ -24,9 +24,12 @@ constexpr const char kArchiveExtension[] = "yul";
 constexpr const char kAntivirusBlockName[] = "AV";
 
 // Pre-sizing: only plausible ratios, and large files only when the volume
-// at hand can hold their packed data.
+// at hand can hold their packed data. A file below the minimum comes in a
+// write or two, which place it as well as sizing first would; sizing it
+// would only cost a call to the file system for every small file.
 constexpr uint64_t kPresizeMaxRatio = 2048;
 constexpr uint64_t kPresizeSmallFile = 100000000;
+constexpr uint64_t kPresizeMinimum = 65536;
 
 // An unpacked size stored as all ones without LargeSizes: the size is not
 // known, and only the CRC can judge the data.
@@ -410,7 +413,8 @@ void Extractor::ExtractData(JobSettings& job, ArchiveReader& reader, OutputFile&
   noOutput = skipCrc = decodeOnly;
 
   // Compared by division: packSize x 2048 may not fit in 64 bits.
-  if (!decodeOnly && !reader.brokenHeader && entry.unpSize / kPresizeMaxRatio < entry.packSize &&
+  if (!decodeOnly && !reader.brokenHeader && entry.unpSize >= kPresizeMinimum &&
+      entry.unpSize / kPresizeMaxRatio < entry.packSize &&
       (entry.unpSize < kPresizeSmallFile ||
        static_cast<uint64_t>(reader.SourceLength()) > entry.packSize))
     output.Preallocate(entry.unpSize);

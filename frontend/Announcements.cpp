@@ -1,7 +1,7 @@
 // The per-file and per-volume lines of the log. Names go in as arguments,
-// never as formats, so a name holding '%' is logged as it stands. Each file
-// line also handles one queued message, which is where a Cancel pressed
-// between files is seen.
+// never as formats, so a name holding '%' is logged as it stands. A file
+// line also handles a queued message when one is due, which is where a
+// Cancel pressed between files is seen.
 #include "frontend/FrontendState.h"
 #include "frontend/KeepAlive.h"
 #include "frontend/Log.h"
@@ -15,7 +15,7 @@ constexpr size_t kArchiveLineSize = 1536;
 
 bool ShowFileMessage(const char* name, bool skipped) {
   LogInfo(LoadText(skipped ? kTextSkipping : kTextExtracting), name);
-  PumpOneMessage();
+  PumpWhenDue();
   return gCancelState == kCancelNone;
 }
 

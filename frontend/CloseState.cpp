@@ -8,6 +8,7 @@
 #include "crypto/KeyCache.h"
 #include "frontend/FrontendState.h"
 #include "frontend/KeepAlive.h"
+#include "frontend/Log.h"
 #include "frontend/SetupScript.h"
 #include "platform/Memory.h"
 #include "platform/UiCallbacks.h"
@@ -33,6 +34,7 @@ void EnterCloseState() {
   SecureZero(gPassword, sizeof gPassword);
   WipeKeyCache();
   gCloseState = 1;
+  FlushLog();
   if (gMainWindow != nullptr) {
     SetDlgItemTextA(gMainWindow, IDOK, LoadText(kTextClose));
     EnableWindow(GetDlgItem(gMainWindow, IDOK), TRUE);

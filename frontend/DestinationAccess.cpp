@@ -9,6 +9,7 @@
 #include <shellapi.h>
 
 #include "frontend/FrontendState.h"
+#include "frontend/Log.h"
 #include "platform/DiskFile.h"
 #include "platform/ErrorState.h"
 #include "platform/FileSystem.h"
@@ -108,6 +109,7 @@ void ShowFolderError(HWND dialog, const char* destination) {
   char text[kFolderErrorSize];
   FormatString(text, sizeof text, "\"%s\"\n%s", destination, LoadText(kTextFolderNotAccessible));
   gErrorState.SetExitCode(kExitWarning);
+  FlushLog();
   MessageBoxA(dialog, text, LoadText(kTextError), MB_OK | MB_ICONEXCLAMATION);
 }
 

@@ -39,6 +39,7 @@ int SummaryText() {
 // Error lines and no cancel: the dialog stays, with Install turned into
 // Close, so the log can be read; otherwise it ends.
 void ShowSummary(HWND dialog) {
+  FlushLog();
   if (gLogErrorCount > 0 && gCancelState == kCancelNone) {
     gCloseState = 1;
     SetDlgItemTextA(dialog, IDOK, LoadText(kTextClose));

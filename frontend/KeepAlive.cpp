@@ -1,8 +1,8 @@
 // The keep-alive of long work. The data flow calls KeepUiAlive after every
 // packed read and every unpacked write, so it must cost nothing most of the
 // time: during the first 100 ms after its first call it does nothing at
-// all, and afterwards it handles at most one message per call and never
-// waits. A cancel seen here ends the process at once through the fatal
+// all, and afterwards it handles at most one message every few milliseconds
+// and never waits. A cancel seen here ends the process at once through the fatal
 // path (exit code 255), which closes and deletes the unfinished files.
 #include "frontend/KeepAlive.h"
 
@@ -15,11 +15,13 @@
 namespace {
 
 constexpr uint32_t kQuietPeriodMs = 100;
+constexpr uint32_t kPumpIntervalMs = 5;
 
 uint32_t gKeepAliveStart;
 bool gKeepAliveStarted;
 bool gStartupScan;
 bool gStartupScanShown;
+uint32_t gLastPump;
 
 void ShowStartupScan() {
   if (gStartupScanShown || gMainWindow == nullptr || gSilentMode == 1 ||
@@ -57,12 +59,21 @@ void PumpOneMessage() {
   DispatchMessageA(&message);
 }
 
+void PumpWhenDue() {
+  const uint32_t now = ReadTickCount();
+  if (now - gLastPump < kPumpIntervalMs)
+    return;
+  gLastPump = now;
+  PumpOneMessage();
+}
+
 void KeepUiAlive() {
+  const uint32_t now = ReadTickCount();
   if (!gKeepAliveStarted) {
-    gKeepAliveStart = ReadTickCount();
+    gKeepAliveStart = now;
     gKeepAliveStarted = true;
   }
-  if (ReadTickCount() - gKeepAliveStart <= kQuietPeriodMs)
+  if (now - gKeepAliveStart <= kQuietPeriodMs)
     return;
   if (gCancelState != kCancelNone) {
     gErrorState.SetExitCode(kExitUserBreak);
@@ -70,5 +81,5 @@ void KeepUiAlive() {
   }
   if (gStartupScan)
     ShowStartupScan();
-  PumpOneMessage();
+  PumpWhenDue();
 }

@@ -8,6 +8,11 @@
 // without dialog-keyboard processing); returns at once when none is queued.
 void PumpOneMessage();
 
+// PumpOneMessage, at most once in kPumpIntervalMs: a look at the queue is a
+// round trip to the window system, and the work calls this far more often
+// than the windows need it.
+void PumpWhenDue();
+
 // The tick count in milliseconds.
 uint32_t ReadTickCount();
 

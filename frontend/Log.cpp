@@ -9,8 +9,10 @@
 
 #include <richedit.h>
 #include <stdarg.h>
+#include <string.h>
 
 #include "frontend/FrontendState.h"
+#include "frontend/KeepAlive.h"
 #include "platform/Text.h"
 #include "platform/UiCallbacks.h"
 #include "resources/ResourceIds.h"
@@ -23,6 +25,22 @@ constexpr LPARAM kLogTextLimit = 4 * 1024 * 1024;
 constexpr DWORD kLogStyle = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_TABSTOP |
                             ES_READONLY | ES_AUTOVSCROLL | ES_MULTILINE;
 constexpr COLORREF kErrorColour = RGB(160, 0, 0);
+constexpr UINT_PTR kFlushTimerId = 1;
+constexpr uint32_t kFlushIntervalMs = 50;
+constexpr size_t kPendingSize = 16 * 1024;  // many lines; at least one of kLogLineSize
+constexpr char kLineEnd[] = "\r\n";
+constexpr size_t kLineEndLength = sizeof kLineEnd - 1;
+
+// The plain lines not yet in the control, each ended by CR LF.
+char gPending[kPendingSize];
+size_t gPendingLength;
+uint32_t gLastFlush;
+bool gFlushedOnce;
+WNDPROC gControlProcedure;
+// The log control of gLogOwner: a look-up by id is a round trip to the
+// window system, and the log is looked up for every line.
+HWND gLogOwner;
+HWND gLogControl;
 
 void MoveCaretToEnd(HWND log) { SendMessageA(log, EM_SETSEL, kPastTheEnd, kPastTheEnd); }
 
@@ -43,6 +61,105 @@ void StartLog(HWND log) {
   gLogStarted = true;
 }
 
+// The start of a plain line: automatic colour and the default weight at the
+// caret, which is at the end.
+void BeginPlainText(HWND log, CHARFORMATA& format) {
+  MoveCaretToEnd(log);
+  format = {};
+  format.cbSize = sizeof format;
+  SendMessageA(log, EM_GETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&format));
+  format.dwMask = CFM_BOLD;
+}
+
+// An error line goes in at once, in its own format.
+void InsertErrorLine(HWND log, const char* text) {
+  CHARFORMATA format;
+  BeginPlainText(log, format);
+  format.dwEffects = (format.dwEffects & ~CFE_AUTOCOLOR) | CFE_BOLD;
+  format.crTextColor = kErrorColour;
+  format.dwMask |= CFM_COLOR;
+  ApplyFormat(log, format);
+  Insert(log, text);
+  MoveCaretToEnd(log);
+  format.dwEffects = (format.dwEffects | CFE_AUTOCOLOR) & ~CFE_BOLD;
+  ApplyFormat(log, format);
+  Insert(log, kLineEnd);
+}
+
+// The batch is taken before it goes in, so a message the control sends
+// itself meanwhile finds nothing to flush.
+void FlushInto(HWND log) {
+  if (gPendingLength == 0)
+    return;
+  gPendingLength = 0;
+  gLastFlush = ReadTickCount();
+  gFlushedOnce = true;
+  KillTimer(log, kFlushTimerId);
+  CHARFORMATA format;
+  BeginPlainText(log, format);
+  ApplyFormat(log, format);
+  Insert(log, gPending);
+}
+
+// Anything that reads or sets the text sees the gathered lines in place.
+bool TouchesText(UINT message) {
+  switch (message) {
+    case WM_GETTEXT:
+    case WM_GETTEXTLENGTH:
+    case WM_SETTEXT:
+    case EM_GETLINE:
+    case EM_GETLINECOUNT:
+    case EM_GETTEXTEX:
+    case EM_GETTEXTLENGTHEX:
+    case EM_GETTEXTRANGE:
+    case EM_STREAMOUT:
+    case WM_DESTROY:
+      return true;
+    default:
+      return false;
+  }
+}
+
+LRESULT CALLBACK LogControlProcedure(HWND log, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_TIMER && wParam == kFlushTimerId) {
+    FlushInto(log);
+    return 0;
+  }
+  if (TouchesText(message))
+    FlushInto(log);
+  return CallWindowProcA(gControlProcedure, log, message, wParam, lParam);
+}
+
+void WatchLogControl(HWND log) {
+  gControlProcedure = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrA(log, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&LogControlProcedure)));
+}
+
+bool FlushIsDue() { return !gFlushedOnce || ReadTickCount() - gLastFlush >= kFlushIntervalMs; }
+
+// A plain line joins the gathered ones; the first of a batch starts the
+// timer that shows it in time.
+void GatherLine(HWND log, const char* text) {
+  const size_t length = strlen(text);
+  if (gPendingLength + length + kLineEndLength >= kPendingSize)
+    FlushInto(log);
+  if (length + kLineEndLength >= kPendingSize) {
+    CHARFORMATA format;
+    BeginPlainText(log, format);
+    ApplyFormat(log, format);
+    Insert(log, text);
+    Insert(log, kLineEnd);
+    return;
+  }
+  if (gPendingLength == 0)
+    SetTimer(log, kFlushTimerId, kFlushIntervalMs, nullptr);
+  memcpy(gPending + gPendingLength, text, length);
+  memcpy(gPending + gPendingLength + length, kLineEnd, kLineEndLength + 1);
+  gPendingLength += length + kLineEndLength;
+  if (FlushIsDue())
+    FlushInto(log);
+}
+
 void AppendErrorLine(const char* text) {
   AppendLogLine(true, text);
   gLogErrorCount++;
@@ -51,6 +168,8 @@ void AppendErrorLine(const char* text) {
 }  // namespace
 
 void ReplaceLogControl(HWND dialog) {
+  gLogOwner = nullptr;
+  gLogControl = nullptr;
   HWND old = GetDlgItem(dialog, kIdStartLog);
   RECT place;
   GetWindowRect(old, &place);
@@ -59,8 +178,11 @@ void ReplaceLogControl(HWND dialog) {
                              place.right - place.left + 1, place.bottom - place.top + 1, dialog,
                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(kIdStartLog)),
                              gModuleInstance, nullptr);
-  if (log == nullptr)
+  if (log == nullptr) {
+    WatchLogControl(old);
     return;
+  }
+  WatchLogControl(log);
   SetWindowPos(log, old, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOOWNERZORDER);
   DestroyWindow(old);
   HFONT font = reinterpret_cast<HFONT>(SendMessageA(dialog, WM_GETFONT, 0, 0));
@@ -70,36 +192,33 @@ void ReplaceLogControl(HWND dialog) {
 }
 
 HWND GetLogControl() {
-  return gMainWindow != nullptr ? GetDlgItem(gMainWindow, kIdStartLog) : nullptr;
+  if (gMainWindow != gLogOwner) {
+    gLogOwner = gMainWindow;
+    gLogControl = gMainWindow != nullptr ? GetDlgItem(gMainWindow, kIdStartLog) : nullptr;
+  }
+  return gLogControl;
 }
 
 void ClearLogControl(HWND log) {
+  FlushInto(log);
   SendMessageA(log, EM_SETSEL, 0, -1);
   Insert(log, "");
 }
+
+void FlushLog() { FlushInto(GetLogControl()); }
 
 void AppendLogLine(bool isError, const char* text) {
   HWND log = GetLogControl();
   if (!gLogStarted)
     StartLog(log);
-  MoveCaretToEnd(log);
-  CHARFORMATA format = {};
-  format.cbSize = sizeof format;
-  SendMessageA(log, EM_GETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&format));
-  format.dwMask = CFM_BOLD;
+  if (log == nullptr)
+    return;
   if (isError) {
-    format.dwEffects = (format.dwEffects & ~CFE_AUTOCOLOR) | CFE_BOLD;
-    format.crTextColor = kErrorColour;
-    format.dwMask |= CFM_COLOR;
+    FlushInto(log);
+    InsertErrorLine(log, text);
+    return;
   }
-  ApplyFormat(log, format);
-  Insert(log, text);
-  MoveCaretToEnd(log);
-  if (isError) {
-    format.dwEffects = (format.dwEffects | CFE_AUTOCOLOR) & ~CFE_BOLD;
-    ApplyFormat(log, format);
-  }
-  Insert(log, "\r\n");
+  GatherLine(log, text);
 }
 
 void LogInfo(const char* format, ...) {

@@ -16,7 +16,13 @@ void ReplaceLogControl(HWND dialog);
 HWND GetLogControl();
 
 // Appends one line; the first line of the process replaces the start text.
+// Plain lines may reach the control a little later, together (see FlushLog).
 void AppendLogLine(bool isError, const char* text);
+
+// Puts the plain lines gathered so far into the control. Called before a
+// prompt or a result is shown and before the dialog ends; the control itself
+// calls it on a timer and before its text is read or replaced.
+void FlushLog();
 
 // A plain line formatted from a format and its arguments.
 void LogInfo(const char* format, ...);
@@ -24,5 +30,6 @@ void LogInfo(const char* format, ...);
 // A plain line holding text as it stands (never read as a format).
 void LogText(const char* text);
 
-// Empties the log control (select all, replace by nothing).
+// Empties the log control (select all, replace by nothing), after the
+// gathered lines went in.
 void ClearLogControl(HWND log);

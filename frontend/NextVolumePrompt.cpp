@@ -4,6 +4,7 @@
 #include "frontend/DialogSupport.h"
 #include "frontend/FileChooser.h"
 #include "frontend/FrontendState.h"
+#include "frontend/Log.h"
 #include "frontend/Prompts.h"
 #include "platform/Paths.h"
 #include "platform/UiCallbacks.h"
@@ -47,6 +48,7 @@ INT_PTR CALLBACK NextVolumeDialogProc(HWND dialog, UINT message, WPARAM wParam, 
 }
 
 int AskNextVolume(char* name) {
+  FlushLog();
   INT_PTR result = DialogBoxParamA(gModuleInstance, kNextVolumeDialog, gMainWindow,
                                    NextVolumeDialogProc, reinterpret_cast<LPARAM>(name));
   return result == 1 ? 1 : 0;

@@ -4,6 +4,7 @@
 // been handed on.
 #include "frontend/DialogSupport.h"
 #include "frontend/FrontendState.h"
+#include "frontend/Log.h"
 #include "frontend/Prompts.h"
 #include "platform/Memory.h"
 #include "platform/Text.h"
@@ -45,6 +46,7 @@ bool PromptForPassword(int kind, const char* name, char* buffer, int size) {
   HWND owner = gMainWindow;
   if (kind == kPasswordForHeaders && !IsWindowVisible(gMainWindow))
     owner = nullptr;
+  FlushLog();
   INT_PTR result = DialogBoxParamA(gResourceInstance, kPasswordDialog, owner, PasswordDialogProc,
                                    reinterpret_cast<LPARAM>(name));
   if (result <= 0) {

@@ -11,6 +11,7 @@
 // and match an unrelated file with.
 #include "frontend/DialogSupport.h"
 #include "frontend/FrontendState.h"
+#include "frontend/Log.h"
 #include "frontend/NumberFormat.h"
 #include "frontend/Prompts.h"
 #include "platform/Paths.h"
@@ -194,6 +195,7 @@ int RunReplaceDialog(ReplaceTarget* target) {
     return kReplaceYes;
   if (gSkipAll)
     return kReplaceNo;
+  FlushLog();
   return static_cast<int>(DialogBoxParamA(gResourceInstance, kReplaceFileDialog, gMainWindow,
                                           ReplaceFileDialogProc, reinterpret_cast<LPARAM>(target)));
 }

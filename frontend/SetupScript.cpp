@@ -4,6 +4,7 @@
 #include "frontend/SetupScript.h"
 
 #include "frontend/FrontendState.h"
+#include "frontend/Log.h"
 #include "platform/Memory.h"
 #include "platform/Text.h"
 #include "resources/ResourceIds.h"
@@ -50,6 +51,7 @@ public:
                         reinterpret_cast<LPARAM>(path));
   }
   bool AskYesNo(const char* question, const char* title) override {
+    FlushLog();
     return MessageBoxA(window, question, title, MB_YESNO | MB_ICONQUESTION) == IDYES;
   }
   void CancelInstallation() override {

@@ -17,7 +17,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 export BUILD_ROOT=${BUILD_ROOT:-$(cd "$here/.." && pwd)/build}
 runs=3
-wine_root=$BUILD_ROOT/win64/wine
+wine_root=$BUILD_ROOT/bench-wine
 module=$BUILD_ROOT/win64/frontend/morvexsfx.exe
 writer=$BUILD_ROOT/win64/tools/writer/yulwriter.exe
 dll_root=/usr/lib/x86_64-linux-gnu/wine/x86_64-windows
