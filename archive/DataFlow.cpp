@@ -156,14 +156,26 @@ void DataFlow::WriteUnpacked(const uint8_t* data, int32_t count) {
   KeepUiAlive();
 }
 
+// A full buffer for every small file would make each one a large
+// allocation, which the system hands back and maps again every time: an
+// entry that ends in this volume gets what its packed data takes, in whole
+// cipher blocks, which a decryption fills.
+int32_t DataFlow::StoredCopySize() const {
+  if (continuesInNext || packedLeft >= kStoredCopyBufferSize)
+    return static_cast<int32_t>(kStoredCopyBufferSize);
+  const int32_t size = RoundUpToCipherBlock(static_cast<int32_t>(packedLeft));
+  return size > 0 ? size : kCipherBlockSize;
+}
+
 void DataFlow::CopyStored(uint64_t size) {
-  uint8_t* buffer = static_cast<uint8_t*>(AllocMemory(kStoredCopyBufferSize));
+  const int32_t bufferSize = StoredCopySize();
+  uint8_t* buffer = static_cast<uint8_t*>(AllocMemory(static_cast<size_t>(bufferSize)));
   if (buffer == nullptr)
     gErrorState.FailOutOfMemory();
   // Read to the end of the entry even once size bytes are out, so that the
   // archive is left at the block after it.
   for (;;) {
-    const int32_t n = ReadPacked(buffer, kStoredCopyBufferSize);
+    const int32_t n = ReadPacked(buffer, bufferSize);
     if (n <= 0)
       break;
     const uint64_t w = static_cast<uint64_t>(n) < size ? static_cast<uint64_t>(n) : size;

@@ -87,5 +87,6 @@ protected:
 
 private:
   EntryHeader& FlowingEntry() const;
+  int32_t StoredCopySize() const;
   bool SwitchToNextVolume();
 };

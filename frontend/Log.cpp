@@ -5,6 +5,14 @@
 // weight before the line break, so the next line starts plain. Every error
 // line is counted in gLogErrorCount, which decides the summary, whether
 // Setup runs and how Cancel behaves.
+//
+// Every message to the control is a round trip through the window system, so
+// plain lines are gathered and go in together: the first at once, the others
+// at most kFlushIntervalMs later (on a timer of the control, or with the next
+// line past that time). An error line, a prompt, a result and the end of the
+// dialog put the gathered lines in first, and so does anything that reads or
+// replaces the control's text, from this process or another: whoever reads
+// the log reads every line, in order.
 #include "frontend/Log.h"
 
 #include <richedit.h>
@@ -27,15 +35,17 @@ constexpr DWORD kLogStyle = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_
 constexpr COLORREF kErrorColour = RGB(160, 0, 0);
 constexpr UINT_PTR kFlushTimerId = 1;
 constexpr uint32_t kFlushIntervalMs = 50;
-constexpr size_t kPendingSize = 16 * 1024;  // many lines; at least one of kLogLineSize
+constexpr size_t kPendingSize = 16 * 1024;
 constexpr char kLineEnd[] = "\r\n";
 constexpr size_t kLineEndLength = sizeof kLineEnd - 1;
+static_assert(kPendingSize > kLogLineSize + kLineEndLength, "a batch holds the longest line");
 
 // The plain lines not yet in the control, each ended by CR LF.
 char gPending[kPendingSize];
 size_t gPendingLength;
 uint32_t gLastFlush;
 bool gFlushedOnce;
+bool gTimerSet;
 WNDPROC gControlProcedure;
 // The log control of gLogOwner: a look-up by id is a round trip to the
 // window system, and the log is looked up for every line.
@@ -94,14 +104,17 @@ void FlushInto(HWND log) {
   gPendingLength = 0;
   gLastFlush = ReadTickCount();
   gFlushedOnce = true;
-  KillTimer(log, kFlushTimerId);
+  if (gTimerSet)
+    KillTimer(log, kFlushTimerId);
+  gTimerSet = false;
   CHARFORMATA format;
   BeginPlainText(log, format);
   ApplyFormat(log, format);
   Insert(log, gPending);
 }
 
-// Anything that reads or sets the text sees the gathered lines in place.
+// Anything that reads or sets the text sees the gathered lines in place, and
+// they go in before the control goes.
 bool TouchesText(UINT message) {
   switch (message) {
     case WM_GETTEXT:
@@ -137,27 +150,23 @@ void WatchLogControl(HWND log) {
 
 bool FlushIsDue() { return !gFlushedOnce || ReadTickCount() - gLastFlush >= kFlushIntervalMs; }
 
-// A plain line joins the gathered ones; the first of a batch starts the
-// timer that shows it in time.
+// A plain line joins the gathered ones, which go in when they are due;
+// otherwise a timer puts them in at the latest when they will be. Lines
+// are at most kLogLineSize - 1 characters, as every caller formats them.
 void GatherLine(HWND log, const char* text) {
-  const size_t length = strlen(text);
+  size_t length = strlen(text);
+  if (length >= kLogLineSize)
+    length = kLogLineSize - 1;
   if (gPendingLength + length + kLineEndLength >= kPendingSize)
     FlushInto(log);
-  if (length + kLineEndLength >= kPendingSize) {
-    CHARFORMATA format;
-    BeginPlainText(log, format);
-    ApplyFormat(log, format);
-    Insert(log, text);
-    Insert(log, kLineEnd);
-    return;
-  }
-  if (gPendingLength == 0)
-    SetTimer(log, kFlushTimerId, kFlushIntervalMs, nullptr);
   memcpy(gPending + gPendingLength, text, length);
   memcpy(gPending + gPendingLength + length, kLineEnd, kLineEndLength + 1);
   gPendingLength += length + kLineEndLength;
-  if (FlushIsDue())
+  if (FlushIsDue()) {
     FlushInto(log);
+  } else if (!gTimerSet) {
+    gTimerSet = SetTimer(log, kFlushTimerId, kFlushIntervalMs, nullptr) != 0;
+  }
 }
 
 void AppendErrorLine(const char* text) {

@@ -102,9 +102,18 @@ warm_up() {
   sleep 2
 }
 
+# A desktop session gives its display a resource database. Without one, Xlib
+# looks for ~/.Xdefaults again at every look-up, and Wine's X11 driver looks
+# two resources up at every font selection (every line laid out in a log):
+# an empty file in the Wine home serves as the database.
+x_resources() {
+  [ -f "$root/home/.Xdefaults" ] || echo '! X resources of the test display' > "$root/home/.Xdefaults"
+}
+
 case $cmd in
   start)
     mkdir -p "$root/home" "$root/tmp"
+    x_resources
     start_display
     make_prefix
     start_server

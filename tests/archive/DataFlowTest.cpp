@@ -262,6 +262,22 @@ TEST_F(DataFlowTest, CopyStoredReadsTheWholeEntryAndWritesAtMostSize) {
   }
 }
 
+// The copy buffer of an entry that ends in its volume is sized to the entry:
+// packed data that is not whole cipher blocks (a damaged or hostile header)
+// is still decrypted in whole blocks inside it.
+TEST_F(DataFlowTest, CopyStoredOfEncryptedDataCutInsideABlockStaysInItsBuffer) {
+  flow.SetupCipher(29, "secret", nullptr, false);
+  ASSERT_NE(flow.decryptVersion, 0);
+  for (size_t packed : {1, 5, 17, 100}) {
+    std::vector<uint8_t> bytes = Bytes(packed, 15);
+    Entry(bytes, EntryFlags::Encrypted);
+    sink.bytes.clear();
+    flow.CopyStored(packed);
+    EXPECT_EQ(archive.position, static_cast<int64_t>(packed));
+    EXPECT_EQ(sink.bytes.size(), packed);
+  }
+}
+
 TEST_F(DataFlowTest, EmptyPasswordLeavesTheBytesAsStored) {
   std::vector<uint8_t> bytes = Bytes(100, 14);
   Entry(bytes, EntryFlags::Encrypted);
