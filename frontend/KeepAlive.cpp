@@ -16,6 +16,7 @@ namespace {
 
 constexpr uint32_t kQuietPeriodMs = 100;
 constexpr uint32_t kPumpIntervalMs = 5;
+constexpr uint64_t kMillisecondsPerSecond = 1000;
 
 uint32_t gKeepAliveStart;
 bool gKeepAliveStarted;
@@ -47,7 +48,16 @@ StartupScan::~StartupScan() {
   gStartupScanShown = false;
 }
 
-uint32_t ReadTickCount() { return GetTickCount(); }
+uint32_t ReadClockMs() {
+  LARGE_INTEGER frequency, counter;
+  if (!QueryPerformanceFrequency(&frequency) ||
+      frequency.QuadPart < static_cast<LONGLONG>(kMillisecondsPerSecond) ||
+      !QueryPerformanceCounter(&counter))
+    return GetTickCount();
+  return static_cast<uint32_t>(
+      static_cast<uint64_t>(counter.QuadPart) /
+      (static_cast<uint64_t>(frequency.QuadPart) / kMillisecondsPerSecond));
+}
 
 void PumpOneMessage() {
   MSG message;
@@ -60,7 +70,7 @@ void PumpOneMessage() {
 }
 
 void PumpWhenDue() {
-  const uint32_t now = ReadTickCount();
+  const uint32_t now = ReadClockMs();
   if (now - gLastPump < kPumpIntervalMs)
     return;
   gLastPump = now;
@@ -68,7 +78,7 @@ void PumpWhenDue() {
 }
 
 void KeepUiAlive() {
-  const uint32_t now = ReadTickCount();
+  const uint32_t now = ReadClockMs();
   if (!gKeepAliveStarted) {
     gKeepAliveStart = now;
     gKeepAliveStarted = true;

@@ -13,8 +13,10 @@ void PumpOneMessage();
 // than the windows need it.
 void PumpWhenDue();
 
-// The tick count in milliseconds.
-uint32_t ReadTickCount();
+// Milliseconds of a steady clock. Not the tick count: under Wine that moves
+// only when the window system's server is asked something, so a busy copy
+// loop that asks it nothing would see no time pass.
+uint32_t ReadClockMs();
 
 // The reading of the module's own archive while STARTDLG is initialised,
 // before the dialog is shown. With encrypted headers it can take long (a

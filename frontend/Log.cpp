@@ -102,7 +102,7 @@ void FlushInto(HWND log) {
   if (gPendingLength == 0)
     return;
   gPendingLength = 0;
-  gLastFlush = ReadTickCount();
+  gLastFlush = ReadClockMs();
   gFlushedOnce = true;
   if (gTimerSet)
     KillTimer(log, kFlushTimerId);
@@ -148,7 +148,7 @@ void WatchLogControl(HWND log) {
       SetWindowLongPtrA(log, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&LogControlProcedure)));
 }
 
-bool FlushIsDue() { return !gFlushedOnce || ReadTickCount() - gLastFlush >= kFlushIntervalMs; }
+bool FlushIsDue() { return !gFlushedOnce || ReadClockMs() - gLastFlush >= kFlushIntervalMs; }
 
 // A plain line joins the gathered ones, which go in when they are due;
 // otherwise a timer puts them in at the latest when they will be. Lines

@@ -127,6 +127,38 @@ TEST_F(Callbacks, ErrorLinesAreBoldDarkRedAndCounted) {
   }
 }
 
+// The caret position, which reading it leaves as it is: a read of the text
+// would put the gathered lines in first.
+LONG CaretAt(HWND log) {
+  CHARRANGE range = {};
+  SendMessageA(log, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&range));
+  return range.cpMax;
+}
+
+void DispatchFor(DWORD milliseconds) {
+  const DWORD start = GetTickCount();
+  while (GetTickCount() - start < milliseconds) {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+      DispatchMessageA(&message);
+    Sleep(5);
+  }
+}
+
+// Lines that wait for the next batch reach the control within its interval
+// without anyone reading the log: a read would put them in itself, moving
+// the caret.
+TEST_F(Callbacks, GatheredLinesGoInOnTheirTimerUnread) {
+  uitest::MainWindow main;
+  LogText("first");
+  LogText("second");
+  LogText("third");
+  DispatchFor(200);
+  const LONG caret = CaretAt(main.log());
+  EXPECT_EQ(main.LogText(), "first\r\nsecond\r\nthird\r\n");
+  EXPECT_EQ(CaretAt(main.log()), caret) << "nothing was left for the read to put in";
+}
+
 TEST_F(Callbacks, FirstLineReplacesTheStartText) {
   uitest::MainWindow main;
   SetWindowTextA(main.log(), "Press Install button to start extraction.");
