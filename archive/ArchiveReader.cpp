@@ -22,13 +22,42 @@ bool ArchiveReader::OpenAndCheck(const char* archiveName, const WideChar* wideNa
   return true;
 }
 
-int32_t ArchiveReader::SourceRead(void* buffer, int32_t count) { return Read(buffer, count); }
+ReadAhead& ArchiveReader::OpenFileReadAhead() {
+  if (readAheadCloseCount != closeCount) {
+    readAhead.Forget();
+    readAheadCloseCount = closeCount;
+  }
+  return readAhead;
+}
 
-void ArchiveReader::SourceSeek(int64_t position) { Seek(position, kSeekStart); }
+// Without an open file each operation is the DiskFile's own, which reports
+// the failure as it always did.
+int32_t ArchiveReader::SourceRead(void* buffer, int32_t count) {
+  return IsOpen() ? OpenFileReadAhead().Read(buffer, count) : Read(buffer, count);
+}
 
-int64_t ArchiveReader::SourceTell() { return static_cast<int64_t>(Tell()); }
+void ArchiveReader::SourceSeek(int64_t position) {
+  if (IsOpen())
+    OpenFileReadAhead().Seek(position);
+  else
+    Seek(position, kSeekStart);
+}
 
-int64_t ArchiveReader::SourceLength() { return static_cast<int64_t>(Length()); }
+int64_t ArchiveReader::SourceTell() {
+  return IsOpen() ? OpenFileReadAhead().Tell() : static_cast<int64_t>(Tell());
+}
+
+// The archive is opened shared for reading only, so its length stays while
+// it is open.
+int64_t ArchiveReader::SourceLength() {
+  if (!IsOpen())
+    return static_cast<int64_t>(Length());
+  if (length < 0 || lengthCloseCount != closeCount) {
+    length = static_cast<int64_t>(Length());
+    lengthCloseCount = closeCount;
+  }
+  return length;
+}
 
 bool ArchiveReader::SourceIsOpen() { return IsOpen(); }
 

@@ -60,7 +60,7 @@ bool ArchiveReader::SwitchToNextVolume() {
   CopyStringTruncated(previous, name, kNameBufferSize);
   CopyWideTruncated(previousW, nameW, kNameBufferSize);
   const int64_t blockPos = curBlockPos;
-  const uint64_t position = Tell();
+  const uint64_t position = static_cast<uint64_t>(SourceTell());
   Close();
 
   if (!OpenNextVolume(previous, previousW)) {
@@ -80,7 +80,7 @@ bool ArchiveReader::SwitchToNextVolume() {
   AnnounceArchive(name);
   if (currentType == BlockType::File) {
     NormalizeForeignAttributes();
-    Seek(nextBlockPos - static_cast<int64_t>(fileEntry.packSize), kSeekStart);
+    SourceSeek(nextBlockPos - static_cast<int64_t>(fileEntry.packSize));
   }
   return true;
 }
@@ -146,8 +146,8 @@ void ArchiveReader::ReturnToVolume(const char* previous, const WideChar* previou
   if (!Open(previous, WideOrNull(previousW), false, false))
     return;
   if (reread && Recognize(true)) {
-    Seek(blockPos, kSeekStart);
+    SourceSeek(blockPos);
     ReadBlockHeader();
   }
-  Seek(static_cast<int64_t>(position), kSeekStart);
+  SourceSeek(static_cast<int64_t>(position));
 }

@@ -48,13 +48,13 @@ TEST_F(ArchiveFileTest, OpensTheModuleFileAndWalksItsBlocks) {
   EXPECT_TRUE(reader.IsOpen());
   EXPECT_EQ(reader.markerOffset, 30000u);
   EXPECT_TRUE(reader.hasComment);
-  EXPECT_EQ(reader.Tell(), 30000u + 20);
+  EXPECT_EQ(reader.SourceTell(), 30000 + 20);
 
   std::vector<std::string> names;
   while (reader.ReadBlockHeader() != 0) {
     if (reader.currentType == BlockType::File) {
       names.push_back(reader.fileEntry.name);
-      EXPECT_EQ(static_cast<int64_t>(reader.Tell()),
+      EXPECT_EQ(static_cast<int64_t>(reader.SourceTell()),
                 reader.nextBlockPos - int64_t(reader.fileEntry.packSize));
     }
     reader.SkipToNextBlock();
