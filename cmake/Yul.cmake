@@ -32,6 +32,21 @@ if(YUL_WINDOWS)
   target_compile_definitions(yul_product_flags INTERFACE
     WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
 endif()
+# 32-bit Windows code, which is what ships: arguments are pushed rather than
+# stored into an area reserved in each frame, no frame pointer is kept, and
+# frames are aligned to the 4 bytes the system guarantees (the few functions
+# that hold SSE values realign their own). Pushing arguments needs frames
+# without stack probes, so every program that links product code has its
+# whole stack committed at start: a frame larger than a page can then never
+# step over the guard page. The module creates no thread.
+if(YUL_WINDOWS AND CMAKE_SIZEOF_VOID_P EQUAL 4)
+  set(YUL_STACK_SIZE 0x200000)
+  target_compile_options(yul_product_flags INTERFACE
+    -fomit-frame-pointer -mpreferred-stack-boundary=2
+    -mno-accumulate-outgoing-args -mno-stack-arg-probe)
+  target_link_options(yul_product_flags INTERFACE
+    "SHELL:-Xlinker --stack -Xlinker ${YUL_STACK_SIZE},${YUL_STACK_SIZE}")
+endif()
 
 add_library(yul_test_flags INTERFACE)
 target_include_directories(yul_test_flags INTERFACE ${YUL_ROOT})

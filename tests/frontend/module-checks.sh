@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks on the built modules: each imports system DLLs only, carries its
-# manifest with the matching processor architecture, and holds neither the
+# manifest with the matching processor architecture, the i686 one has its
+# whole stack committed (its code has no stack probes), and neither holds the
 # archive marker (not even its first six bytes, at which the catalog scan
 # stops) nor the translation block key as contiguous bytes (or the archive
 # search and the catalog scan would find the module itself).
@@ -21,6 +22,10 @@ while [ $# -ge 3 ]; do
     || fail "$module: manifest architectures are '$archs', expected two of $arch"
   grep -aq 'requestedExecutionLevel level="asInvoker"' "$module" \
     || fail "$module: manifest lacks asInvoker"
+  if [ "$arch" = x86 ]; then
+    stack=$("$objdump" -p "$module" | awk '$1 == "SizeOfStackReserve" || $1 == "SizeOfStackCommit" {print $2}')
+    [ "$(echo "$stack" | uniq | wc -l)" = 1 ] || fail "$module: stack not wholly committed ($stack)"
+  fi
   if LC_ALL=C grep -aqP 'Yul!\x1a\x07' "$module"; then fail "$module holds the archive marker"; fi
   if LC_ALL=C grep -aqF '***messages**' "$module"; then fail "$module holds the translation key"; fi
   echo "checked $module ($arch)"
