@@ -3,9 +3,12 @@
 
 #include <string.h>
 
-void DecodeTable::Clear() { memset(this, 0, sizeof(*this)); }
+void DecodeTable::Clear(const uint32_t* fields) {
+  memset(this, 0, sizeof(*this));
+  symbolFields = fields;
+}
 
-void DecodeTable::Build(const uint8_t* lengths, int32_t symbolCount) {
+void DecodeTable::Build(const uint8_t* lengths, int32_t symbolCount, const uint32_t* fields) {
   uint32_t lengthCounts[16] = {};
   for (int32_t i = 0; i < symbolCount; i++)
     lengthCounts[lengths[i] & 0xF]++;
@@ -34,6 +37,7 @@ void DecodeTable::Build(const uint8_t* lengths, int32_t symbolCount) {
       symbols[nextSlot[len]++] = uint32_t(i);
   }
   count = symbolCount;
+  symbolFields = fields;
   BuildFastTable();
 }
 
@@ -64,7 +68,7 @@ void DecodeTable::BuildFastTable() {
       if (pos != RawPosition((prefix << kSpanShift) + kLastEven, len))
         continue;
       const uint32_t symbol = pos >= uint32_t(count) ? symbols[0] : symbols[pos];
-      fast[prefix] = uint16_t((symbol << 4) | len);
+      fast[prefix] = SymbolFields(symbol) | len;
     }
   }
 }

@@ -3,11 +3,17 @@
 // The table keeps the format's canonical description (left-aligned 16-bit
 // limits per code length, the first symbol index of each length, the symbols
 // ordered by length and value) and, beside it, a first-level lookup over the
-// top kFastBits bits. A lookup entry holds a symbol and its code length when
-// every 16-bit value with that prefix resolves to the same symbol and length;
-// otherwise it is zero and the value is resolved through the limits. Both
-// ways give exactly what the limits alone give, also for damaged (over-full
-// or incomplete) code lengths.
+// top kFastBits bits. A lookup entry holds a symbol's fields and its code
+// length when every 16-bit value with that prefix resolves to the same symbol
+// and length; otherwise it is zero and the value is resolved through the
+// limits. Both ways give exactly what the limits alone give, also for damaged
+// (over-full or incomplete) code lengths.
+//
+// A symbol's fields are its value and the count of extra bits that follow its
+// code. A plain table's value is the symbol itself with no extra bits; the
+// decode loop's tables take theirs from a per-symbol list, so that a match's
+// length or distance base and its extra bits come with the lookup instead of
+// from a second, dependent load.
 #pragma once
 
 #include <stdint.h>
@@ -18,20 +24,44 @@ struct DecodeTable {
   static constexpr int32_t kFastBits = 11;
   static constexpr int32_t kMaxCount = kMainSymbols;
 
-  // Builds the table from count code lengths (taken modulo 16).
-  void Build(const uint8_t* lengths, int32_t count);
-  // The cleared table: every value decodes as symbol 0 with 15 bits.
-  void Clear();
+  // An entry: the code length in the low bits, the extra bit count above
+  // it, the value above that.
+  static constexpr uint32_t kLengthMask = 0xF;
+  static constexpr uint32_t kExtraShift = 4;
+  static constexpr uint32_t kExtraMask = 0x1F;
+  static constexpr uint32_t kValueShift = 9;
 
-  // Symbol for the next 16 input bits (left-aligned); sets *length to the
-  // bits its code takes.
-  uint32_t Decode(uint32_t next16, uint32_t* length) const {
+  // A symbol's fields as they stand in an entry.
+  static constexpr uint32_t Fields(uint32_t value, uint32_t extraBits) {
+    return (value << kValueShift) | (extraBits << kExtraShift);
+  }
+  static uint32_t CodeLength(uint32_t entry) { return entry & kLengthMask; }
+  static uint32_t ExtraBits(uint32_t entry) { return (entry >> kExtraShift) & kExtraMask; }
+  static uint32_t Value(uint32_t entry) { return entry >> kValueShift; }
+
+  // Builds the table from count code lengths (taken modulo 16); fields,
+  // when given, lists each symbol's fields (made by Fields).
+  void Build(const uint8_t* lengths, int32_t count, const uint32_t* fields = nullptr);
+  // The cleared table: every value decodes as symbol 0 with 15 bits, with
+  // symbol 0's fields.
+  void Clear(const uint32_t* fields = nullptr);
+
+  // The entry for the next 16 input bits (left-aligned).
+  uint32_t Lookup(uint32_t next16) const {
     uint32_t entry = fast[next16 >> (16 - kFastBits)];
-    if (entry != 0) {
-      *length = entry & 0xF;
-      return entry >> 4;
-    }
-    return Resolve(next16 & 0xFFFE, length);
+    if (entry != 0)
+      return entry;
+    uint32_t length;
+    uint32_t symbol = Resolve(next16 & 0xFFFE, &length);
+    return SymbolFields(symbol) | length;
+  }
+
+  // Value for the next 16 input bits (the symbol of a plain table); sets
+  // *length to the bits its code takes.
+  uint32_t Decode(uint32_t next16, uint32_t* length) const {
+    uint32_t entry = Lookup(next16);
+    *length = CodeLength(entry);
+    return Value(entry);
   }
 
   // The format's decoding of a 16-bit value f with its lowest bit cleared.
@@ -41,9 +71,13 @@ struct DecodeTable {
   uint32_t limits[16];
   uint32_t bases[16];
   uint32_t symbols[kMaxCount];
-  uint16_t fast[1 << kFastBits];  // (symbol << 4) | code length, or 0
+  const uint32_t* symbolFields;   // null for a plain table
+  uint32_t fast[1 << kFastBits];  // symbol fields | code length, or 0
 
 private:
+  uint32_t SymbolFields(uint32_t symbol) const {
+    return symbolFields != nullptr ? symbolFields[symbol] : Fields(symbol, 0);
+  }
   uint32_t RawPosition(uint32_t f, uint32_t length) const {
     return bases[length] + ((f - limits[length - 1]) >> (16 - length));
   }

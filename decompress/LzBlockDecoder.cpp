@@ -175,6 +175,12 @@ constexpr uint32_t kLengthExtraBits = 5;     // of a length slot
 constexpr uint32_t kDistanceExtraBits = 14;  // of a distance slot, less a far one's low four
 constexpr uint32_t kShortDistanceExtraBits = 6;
 constexpr uint32_t kAfterSymbol = kMaxCodeLength;
+// A distance slot with at least this many extra bits codes its low four
+// bits with the low-distance table (the slots from kLowDistanceFirstSlot).
+constexpr uint32_t kLowDistanceBits = 4;
+
+// The base of the field after a match symbol, from its lookup entry.
+inline uint32_t FieldBase(uint32_t entry) { return DecodeTable::Value(entry) >> kMainSymbolBits; }
 
 // The match history of a burst, held in locals: the window stores could
 // otherwise alias the decoder's fields and force a reload after each.
@@ -223,7 +229,8 @@ LzDecoder::StepResult LzDecoder::DecodeLzSymbols() {
 
   for (;;) {
     in.Refill();
-    uint32_t symbol = in.Decode(mainCodes);
+    uint32_t entry = in.DecodeEntry(mainCodes);
+    uint32_t symbol = DecodeTable::Value(entry) & kMainSymbolMask;
 
     if (symbol < kLiteralSymbols) {
       win[pos++] = uint8_t(symbol);
@@ -232,28 +239,26 @@ LzDecoder::StepResult LzDecoder::DecodeLzSymbols() {
       if constexpr (BitWindow::kRefilled >= kAfterSymbol + kMaxCodeLength) {
         if (burstEnds())
           break;
-        uint32_t length;
-        uint32_t next = mainCodes.Decode(in.Peek16(), &length);
-        if (next < kLiteralSymbols) {
-          in.Consume(length);
-          win[pos++] = uint8_t(next);
+        uint32_t next = mainCodes.Lookup(in.Peek16());
+        if (DecodeTable::Value(next) < kLiteralSymbols) {
+          in.Consume(DecodeTable::CodeLength(next));
+          win[pos++] = uint8_t(DecodeTable::Value(next));
         }
       }
     } else if (symbol >= kSymbolLongMatch) {
       constexpr uint32_t kAfterLength = BitWindow::After(kAfterSymbol, kLengthExtraBits);
       constexpr uint32_t kAfterSlot = BitWindow::After(kAfterLength, kMaxCodeLength);
-      uint32_t slot = symbol - kSymbolLongMatch;
       in.Prepare<kAfterSymbol, kLengthExtraBits>();
-      uint32_t matchLength = gLengthBases[slot] + 3u + in.Take(gLengthBits[slot]);
+      uint32_t matchLength = FieldBase(entry) + in.Take(DecodeTable::ExtraBits(entry));
       in.Prepare<kAfterLength, kMaxCodeLength>();
-      uint32_t distSlot = in.Decode(distanceTable);
-      uint32_t distance = gDistanceBases[distSlot] + 1;
-      uint32_t extra = gDistanceBits[distSlot];
+      uint32_t slot = in.DecodeEntry(distanceTable);
+      uint32_t distance = DecodeTable::Value(slot);
+      uint32_t extra = DecodeTable::ExtraBits(slot);
       in.Prepare<kAfterSlot, kDistanceExtraBits>();
-      if (distSlot < kLowDistanceFirstSlot) {
+      if (extra < kLowDistanceBits) {
         distance += in.Take(extra);
       } else {
-        distance += in.Take(extra - 4) << 4;
+        distance += in.Take(extra - kLowDistanceBits) << kLowDistanceBits;
         if (h.lowRepeat > 0) {
           h.lowRepeat--;
           distance += uint32_t(h.previousLow);
@@ -276,9 +281,8 @@ LzDecoder::StepResult LzDecoder::DecodeLzSymbols() {
       h.lastLength = matchLength;
       pos = CopyInWindow(win, pos, matchLength, distance);
     } else if (symbol >= kSymbolShortDistance) {
-      uint32_t slot = symbol - kSymbolShortDistance;
       in.Prepare<kAfterSymbol, kShortDistanceExtraBits>();
-      uint32_t distance = gShortDistanceBases[slot] + 1u + in.Take(gShortDistanceBits[slot]);
+      uint32_t distance = FieldBase(entry) + in.Take(DecodeTable::ExtraBits(entry));
       PushDistance(h.distances, distance);
       h.lastDistance = distance;
       h.lastLength = 2;
@@ -293,9 +297,9 @@ LzDecoder::StepResult LzDecoder::DecodeLzSymbols() {
       h.distances[1] = k >= 1 ? h.distances[0] : h.distances[1];
       h.distances[0] = distance;
       in.Prepare<kAfterSymbol, kMaxCodeLength>();
-      uint32_t slot = in.Decode(repeatLengthTable);
+      uint32_t slot = in.DecodeEntry(repeatLengthTable);
       in.Prepare<kAfterSlot, kLengthExtraBits>();
-      uint32_t matchLength = gLengthBases[slot] + 2u + in.Take(gLengthBits[slot]);
+      uint32_t matchLength = DecodeTable::Value(slot) + in.Take(DecodeTable::ExtraBits(slot));
       h.lastDistance = distance;
       h.lastLength = matchLength;
       pos = CopyInWindow(win, pos, matchLength, distance);

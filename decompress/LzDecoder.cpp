@@ -5,14 +5,19 @@
 
 #include <string.h>
 
+#include "decompress/LzSlots.h"
+
 #include "platform/ErrorState.h"
 #include "platform/Memory.h"
 
-LzDecoder::LzDecoder(DataFlowPort* flow) : dataFlow(flow) {
-  mainTable.Clear();
-  distanceTable.Clear();
+LzDecoder::LzDecoder(DataFlowPort* flow) : dataFlow(flow) { ClearTables(); }
+
+void LzDecoder::ClearTables() {
+  BuildDistanceSlots();
+  mainTable.Clear(gMainFields);
+  distanceTable.Clear(gDistanceFields);
   lowDistanceTable.Clear();
-  repeatLengthTable.Clear();
+  repeatLengthTable.Clear(gRepeatLengthFields);
   bitLengthTable.Clear();
 }
 
@@ -50,11 +55,7 @@ void LzDecoder::ResetState(bool solid) {
     lastDistance = 0;
     lastLength = 0;
     memset(previousLengths, 0, sizeof(previousLengths));
-    mainTable.Clear();
-    distanceTable.Clear();
-    lowDistanceTable.Clear();
-    repeatLengthTable.Clear();
-    bitLengthTable.Clear();
+    ClearTables();
     windowPos = 0;
     flushedPos = 0;
     ppmEscape = kPpmEscapeDefault;

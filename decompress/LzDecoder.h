@@ -102,6 +102,7 @@ private:
   StepResult DecodeLzSymbols();
   StepResult DecodePpmStep();
   void ResetPpmModel();
+  void ClearTables();
   bool WindowNearlyFull() const;
   bool ReadCodeLengths(uint8_t* lengths);
   bool FlushFullWindow();

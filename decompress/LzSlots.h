@@ -15,5 +15,21 @@ extern const uint8_t gShortDistanceBits[kShortDistanceSlots];
 extern uint32_t gDistanceBases[kDistanceSymbols];
 extern uint8_t gDistanceBits[kDistanceSymbols];
 
-// Builds the distance slot tables once per process.
+// The lookup fields (DecodeTable::Fields) of the decode loop's tables.
+// A main symbol's value is the symbol in its low kMainSymbolBits bits and,
+// for a match, the base of the field that follows above them: the match
+// length of a long match (its minimum included), the distance of a
+// short-distance match (plus one). A distance slot's value is its distance
+// (base plus one), a repeat length slot's its length (minimum included).
+constexpr uint32_t kMainSymbolBits = 9;
+constexpr uint32_t kMainSymbolMask = (1u << kMainSymbolBits) - 1;
+extern uint32_t gMainFields[kMainSymbols];
+extern uint32_t gDistanceFields[kDistanceSymbols];
+extern uint32_t gRepeatLengthFields[kRepeatLengthSymbols];
+
+// The minimum lengths of the matches with a length slot.
+constexpr uint32_t kLongMatchMinLength = 3;
+constexpr uint32_t kRecentMatchMinLength = 2;
+
+// Builds the distance slot tables and the lookup fields once per process.
 void BuildDistanceSlots();

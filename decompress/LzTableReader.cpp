@@ -4,6 +4,8 @@
 
 #include <string.h>
 
+#include "decompress/LzSlots.h"
+
 uint32_t LzDecoder::DecodeSymbol(const DecodeTable& table) {
   uint32_t length;
   uint32_t symbol = table.Decode(bitReader.Peek16(), &length);
@@ -90,13 +92,13 @@ bool LzDecoder::ReadTables() {
     return false;
 
   const uint8_t* p = lengths;
-  mainTable.Build(p, kMainSymbols);
+  mainTable.Build(p, kMainSymbols, gMainFields);
   p += kMainSymbols;
-  distanceTable.Build(p, kDistanceSymbols);
+  distanceTable.Build(p, kDistanceSymbols, gDistanceFields);
   p += kDistanceSymbols;
   lowDistanceTable.Build(p, kLowDistanceSymbols);
   p += kLowDistanceSymbols;
-  repeatLengthTable.Build(p, kRepeatLengthSymbols);
+  repeatLengthTable.Build(p, kRepeatLengthSymbols, gRepeatLengthFields);
   memcpy(previousLengths, lengths, sizeof(previousLengths));
   return true;
 }

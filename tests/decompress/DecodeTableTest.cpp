@@ -65,6 +65,7 @@ TEST(DecodeTable, ClearedTableDecodesSymbolZero) {
 // The lookup must give what the limit search gives for every 16-bit value,
 // for complete, incomplete and over-full sets of lengths.
 TEST(DecodeTable, LookupMatchesLimitSearchForEveryValue) {
+  BuildDistanceSlots();
   std::mt19937 rng(7);
   for (int round = 0; round < 60; round++) {
     const int count = round % 3 == 0 ? 299 : round % 3 == 1 ? 60 : 20;
@@ -74,12 +75,19 @@ TEST(DecodeTable, LookupMatchesLimitSearchForEveryValue) {
       l = rng() % 3 == 0 ? 0 : uint8_t(1 + rng() % maxLen);
     DecodeTable t;
     t.Build(lengths.data(), count);
+    // The same lengths with the decode loop's fields give each symbol's.
+    const uint32_t* fields = count == 299 ? gMainFields : count == 60 ? gDistanceFields : nullptr;
+    DecodeTable withFields;
+    withFields.Build(lengths.data(), count, fields);
     for (uint32_t v = 0; v < 0x10000; v++) {
       uint32_t fastLen = 0, slowLen = 0;
       uint32_t fast = t.Decode(v, &fastLen);
       uint32_t slow = t.Resolve(v & 0xFFFE, &slowLen);
       ASSERT_EQ(fast, slow) << "round " << round << " value " << v;
       ASSERT_EQ(fastLen, slowLen) << "round " << round << " value " << v;
+      if (fields != nullptr) {
+        ASSERT_EQ(withFields.Lookup(v), fields[slow] | slowLen) << "round " << round << " " << v;
+      }
     }
   }
   // A complete code of short lengths resolves every prefix at once.
@@ -87,7 +95,8 @@ TEST(DecodeTable, LookupMatchesLimitSearchForEveryValue) {
   DecodeTable t;
   t.Build(bytes.data(), 256);
   for (uint32_t prefix = 0; prefix < (1u << DecodeTable::kFastBits); prefix++)
-    ASSERT_EQ(t.fast[prefix], ((prefix >> (DecodeTable::kFastBits - 8)) << 4) | 8) << prefix;
+    ASSERT_EQ(t.fast[prefix], DecodeTable::Fields(prefix >> (DecodeTable::kFastBits - 8), 0) | 8)
+        << prefix;
 }
 
 TEST(BitReader, PeeksAndSkips) {
@@ -138,6 +147,34 @@ TEST(LzSlots, DistanceSlotRows) {
     EXPECT_EQ(gDistanceBits[r.slot], r.bits) << r.slot;
   }
   EXPECT_EQ(gDistanceBases[59] + (1u << gDistanceBits[59]), 4194304u);
+}
+
+// The lookup fields: a main symbol keeps its value in the low bits and a
+// match's length or distance above; slots carry their minimum and extra bits.
+TEST(LzSlots, LookupFieldRows) {
+  BuildDistanceSlots();
+  const struct {
+    uint32_t field;
+    uint32_t value;
+    uint32_t extraBits;
+  } rows[] = {
+      {gMainFields[65], 65, 0},
+      {gMainFields[kSymbolEndOfBlock], kSymbolEndOfBlock, 0},
+      {gMainFields[kSymbolRecentDistance + 3], kSymbolRecentDistance + 3, 0},
+      {gMainFields[kSymbolShortDistance + 7], (193u << kMainSymbolBits) | 270, 6},
+      {gMainFields[kSymbolLongMatch], (3u << kMainSymbolBits) | 271, 0},
+      {gMainFields[kSymbolLongMatch + 27], (227u << kMainSymbolBits) | 298, 5},
+      {gDistanceFields[0], 1, 0},
+      {gDistanceFields[10], 33, 4},
+      {gDistanceFields[59], 3932161, 18},
+      {gRepeatLengthFields[0], 2, 0},
+      {gRepeatLengthFields[27], 226, 5},
+  };
+  for (const auto& r : rows) {
+    EXPECT_EQ(DecodeTable::Value(r.field), r.value) << r.value;
+    EXPECT_EQ(DecodeTable::ExtraBits(r.field), r.extraBits) << r.value;
+    EXPECT_EQ(DecodeTable::CodeLength(r.field), 0u) << r.value;
+  }
 }
 
 }  // namespace
