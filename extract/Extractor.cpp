@@ -13,6 +13,7 @@
 #include "extract/OutputFile.h"
 #include "extract/OutputName.h"
 #include "platform/ErrorState.h"
+#include "platform/FileAttributes.h"
 #include "platform/Memory.h"
 #include "platform/Paths.h"
 #include "platform/UiCallbacks.h"
@@ -449,7 +450,10 @@ void Extractor::ExtractData(JobSettings& job, ArchiveReader& reader, OutputFile&
   const OutputTimes times = EntryTimes(job, last);
   output.ApplyTimes(times.modification, times.creation, times.access);
   output.Close();
-  output.SetAttributes(last.attributes);
+  // A file made anew has the attributes of a plain file already: setting
+  // them again would open it by name once more.
+  if (output.replacedFile || last.attributes != kAttributeArchive)
+    output.SetAttributes(last.attributes);
   lastFileExtracted = true;
   lastOutputCreated = true;  // created, or replaced with the user's consent
 }

@@ -41,7 +41,8 @@ public:
   // Open for reading, not shared; on failure "Cannot open %s".
   bool OpenOrReport(const char* name, const WideChar* nameW);
   // Creates or truncates a file for reading and writing; the names are
-  // stored whether or not it succeeds. Reports nothing.
+  // stored whether or not it succeeds. Reports nothing. replacedFile tells
+  // whether a file of the name was there and was truncated.
   bool Create(const char* name, const WideChar* nameW);
   // Create; on failure records code 9 and reports "Cannot create %s".
   bool CreateOrReport(const char* name, const WideChar* nameW);
@@ -87,6 +88,7 @@ public:
 
   void* handle;
   bool newFile;       // this object created the file
+  bool replacedFile;  // the last Create truncated a file that was there
   bool reportErrors;  // failures go to the fatal reporters; cleared only by CloseAllFiles
   char name[kNameBufferSize];
   WideChar nameW[kNameBufferSize];

@@ -34,7 +34,8 @@ bool WriteOnce(void* handle, const uint8_t* data, DWORD count, DWORD* written) {
 }  // namespace
 
 DiskFile::DiskFile()
-    : handle(InvalidFileHandle()), newFile(false), reportErrors(true), closeCount(0) {
+    : handle(InvalidFileHandle()), newFile(false), replacedFile(false), reportErrors(true),
+      closeCount(0) {
   name[0] = '\0';
   nameW[0] = 0;
 }
@@ -91,6 +92,7 @@ bool DiskFile::OpenOrReport(const char* fileName, const WideChar* fileNameW) {
 bool DiskFile::Create(const char* fileName, const WideChar* fileNameW) {
   handle = CreateHandle(fileName, fileNameW, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
                         CREATE_ALWAYS, 0);
+  replacedFile = IsOpen() && GetLastError() == ERROR_ALREADY_EXISTS;
   newFile = true;
   StoreNames(fileName, fileNameW);
   if (!IsOpen())

@@ -165,6 +165,22 @@ TEST_F(ExtractorTest, ReadOnlyFileIsReplacedOnConsent) {
   EXPECT_EQ(gErrorState.exitCode, kExitSuccess);
 }
 
+// A new file is left with the attributes it was made with, which are the
+// entry's; a replaced one takes the entry's in place of its own.
+TEST_F(ExtractorTest, NewAndReplacedFilesEndWithTheEntrysPlainAttributes) {
+  WriteFile(Dest() / "hidden.txt", "old");
+  SetFileAttributesW((Dest() / "hidden.txt").wstring().c_str(), FILE_ATTRIBUTE_HIDDEN);
+  Ui().overwriteAnswers.push_back({'Y', ""});
+  yw::EntryOptions replaced = File("hidden.txt", "new");
+  yw::EntryOptions made = File("made.txt", "new");
+  replaced.attributes = made.attributes = FILE_ATTRIBUTE_ARCHIVE;
+  Extract(BuildArchive({replaced, made}));
+  EXPECT_EQ(gErrorState.exitCode, kExitSuccess);
+  EXPECT_EQ(ReadFile(Dest() / "hidden.txt"), "new");
+  EXPECT_EQ(Attributes(Dest() / "hidden.txt"), static_cast<DWORD>(FILE_ATTRIBUTE_ARCHIVE));
+  EXPECT_EQ(Attributes(Dest() / "made.txt"), static_cast<DWORD>(FILE_ATTRIBUTE_ARCHIVE));
+}
+
 // The file cannot be replaced even with its attributes cleared (another
 // program holds it): it keeps them, and the run reports the failure.
 TEST_F(ExtractorTest, FailedReplacementGivesTheAttributesBack) {
