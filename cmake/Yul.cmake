@@ -104,6 +104,21 @@ function(yul_library name)
     "$<$<BOOL:$<TARGET_PROPERTY:YUL_TEST_PROGRAM>>:yul_test_support>")
 endfunction()
 
+# Test tooling in the fuzz build (the writer, the reference decoder, the
+# model walk): kept under the sanitizers but without the fuzzer's coverage,
+# whose comparison hooks made it most of a round-trip target's time. The
+# fuzzer is steered by the product's own coverage only.
+function(yul_fuzz_tooling_target target)
+  if(YUL_FUZZ)
+    target_compile_options(${target} PRIVATE -fno-sanitize=fuzzer-no-link)
+  endif()
+endfunction()
+function(yul_fuzz_tooling_sources)
+  if(YUL_FUZZ)
+    set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS -fno-sanitize=fuzzer-no-link)
+  endif()
+endfunction()
+
 # Hot sources of a library (Windows builds): back to -O2.
 function(yul_speed_sources)
   if(YUL_WINDOWS)

@@ -49,8 +49,10 @@ int32_t PpmModel::DecodeByte() {
   return c;
 }
 
+// A heap of the error model's size is kept (Allocate replaces one of any
+// other size), so a run of damaged entries does not free and allocate the
+// same block for each of them.
 void PpmModel::ResetAfterError() {
-  heap.Release();
   heap.Allocate(kPpmErrorHeapMegabytes);
   StartModel(kPpmErrorOrder);
 }

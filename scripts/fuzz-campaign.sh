@@ -5,7 +5,8 @@
 # (crash, leak, timeout and out-of-memory inputs) and the slow inputs (over
 # ten seconds, wall clock), all kept in the run folder.
 #   fuzz-campaign.sh SECONDS [JOBS] [TARGET...]
-# JOBS targets run in parallel (default: YUL_JOBS, else every core); targets
+# JOBS targets run in parallel (default: YUL_JOBS, else every core); with
+# FUZZ_RUNS set, a target also stops after that many executions. Targets
 # default to every fuzz test of the fuzz build (so no program left behind by
 # an older layout). The run folder is $BUILD_ROOT/fuzz-campaign/<target>/.
 set -uo pipefail
@@ -35,11 +36,11 @@ run_one() {
   dir=$out/$name
   mkdir -p "$dir/corpus" "$dir/findings"
   local inputs=("$dir/corpus")
-  for extra in "$build/fuzz-seeds/$name" "$root/fuzz/regressions/$name"; do
+  for extra in "$build/fuzz/fuzz-seeds/$name" "$root/fuzz/regressions/$name"; do
     [ -d "$extra" ] && inputs+=("$extra")
   done
-  "$program" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 \
-    -artifact_prefix="$dir/findings/" "${inputs[@]}" > "$dir/log" 2>&1
+  "$program" -max_total_time="$seconds" ${FUZZ_RUNS:+-runs="$FUZZ_RUNS"} -rss_limit_mb=2048 \
+    -timeout=10 -print_final_stats=1 -artifact_prefix="$dir/findings/" "${inputs[@]}" > "$dir/log" 2>&1
   echo "$?" > "$dir/rc"
 }
 running=0

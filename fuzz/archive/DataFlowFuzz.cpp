@@ -51,8 +51,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!archive.Recognize(true))
     return 0;
   static std::vector<uint8_t> output(kOutputRoom);
-  SingleVolumeFlow flow;
-  LzDecoder decoder(&flow);
+  // One flow and one decoder for every input, as the extraction keeps them
+  // for every archive of a run (a new window would cost 4 MiB of fresh
+  // pages). The decoder's state is reset as a new one's is; its window keeps
+  // the last input's bytes, as the extraction's keeps the last archive's.
+  static SingleVolumeFlow flow;
+  static LzDecoder decoder(&flow);
   decoder.PrepareWindow();
   while (archive.ReadBlockHeader() != 0) {
     const EntryHeader& entry = archive.fileEntry;

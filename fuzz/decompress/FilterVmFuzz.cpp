@@ -3,6 +3,11 @@
 // contents, kept global data), with arbitrary registers and blocks and a
 // bounded amount of work. The output must lie inside the memory.
 //
+// Each run may execute kWorkPerRun commands: every command and the path of
+// a run that uses up its work are reached within that many, and a program
+// that loops (most mutated ones do) then costs a fraction of a millisecond
+// under the sanitizers instead of tens.
+//
 // Byte 0: bit 0 set makes the check byte valid, bits 1-3 choose a standard
 // code instead (1 to 7); bytes 1-28 are R0 to R6; bytes 29-30 the code
 // length; then the code, then the block.
@@ -15,8 +20,12 @@
 #include "decompress/FilterVm.h"
 #include "tools/writer/filter/FilterCodes.h"
 
+namespace {
+constexpr size_t kHeader = 31;
+constexpr uint64_t kWorkPerRun = 10000;
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  constexpr size_t kHeader = 31;
   if (size < kHeader)
     return 0;
   static FilterVm vm;
@@ -47,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FilterVm::SetValue(program.globalData.data + kGlobalBlockLength, blockSize);
     if (blockSize > 0)
       vm.SetMemory(0, block, blockSize);
-    vm.workLeft = 2000000;
+    vm.workLeft = kWorkPerRun;
     vm.RunProgram(&program);
     if (program.filteredData < vm.memory ||
         program.filteredData + program.filteredSize > vm.memory + kVmMemorySize)

@@ -6,9 +6,11 @@
 // Byte 0: bit 0 the packing version (29 or 36), bit 1 a second solid entry;
 // byte 1: the output limit in KiB (0 means 4 MiB). The rest is packed data,
 // split in the middle when there are two entries. A PPM block at an
-// entry's start asks for at most 4 MiB of model memory, as in the PPM
-// target: a larger model decodes the same way, but under the sanitizer each
-// allocation of up to 256 MiB costs fresh pages and made this target crawl.
+// entry's start gets 1 MiB of model memory, as in the PPM target: a larger
+// model decodes the same way, but under the sanitizer each allocation of
+// another size than the last costs fresh pages and made this target crawl
+// (1 MiB is also the size of the model after a damaged stream, which keeps
+// its memory).
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -24,12 +26,10 @@
 
 namespace {
 
-constexpr uint8_t kPpmMemoryMask = 3;  // the memory byte: 1 to 4 MiB
-
 void BoundPpmMemory(std::vector<uint8_t>& packed) {
   if (packed.size() >= 2 && ((packed[0] << 8) & kBlockStartPpmFlag) &&
       (packed[0] & kPpmFlagNewModel))
-    packed[1] &= kPpmMemoryMask;
+    packed[1] = 0;  // 1 MiB
 }
 
 }  // namespace

@@ -4,15 +4,23 @@
 // allocation, inside which a sanitizer sees no overrun.
 //
 // Byte 0: the order code (bits 0-4), a new escape byte (bit 5), a second
-// solid entry (bit 6), version 36 (bit 7); byte 1: the memory in MiB less
-// one, up to 3. The rest is the range-coded data, split in the middle when
-// there are two entries.
+// solid entry (bit 6), version 36 (bit 7); byte 1 is not used. The rest is
+// the range-coded data, split in the middle when there are two entries.
+//
+// A new model at an entry's start gets 1 MiB of memory, whatever its memory
+// byte says: the size decides only where the memory ends, and a smaller
+// model runs out and restarts sooner. 1 MiB is also the size of the model
+// after a damaged stream, which keeps its memory for the next input; under
+// the sanitizer every model of another size costs a fresh allocation, whose
+// page faults made this target crawl. Headers inside the stream keep their
+// sizes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 
 #include "decompress/LzDecoder.h"
+#include "decompress/PpmFormat.h"
 #include "tests/decompress/MemoryFlow.h"
 #include "tests/decompress/PpmTestSupport.h"
 
@@ -26,11 +34,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const uint8_t options = data[0];
   const bool twoEntries = options & 0x40;
-  std::vector<uint8_t> first = {uint8_t(0xA0 | (options & 0x1F) | (options & 0x20 ? 0x40 : 0)),
-                                uint8_t(data[1] & 3)};
+  std::vector<uint8_t> first = {uint8_t(0xA0 | (options & 0x1F) | (options & 0x20 ? 0x40 : 0)), 0};
   const size_t split = twoEntries ? 2 + (size - 2) / 2 : size;
   first.insert(first.end(), data + 2, data + split);
-  const std::vector<uint8_t> entries[2] = {first, std::vector<uint8_t>(data + split, data + size)};
+  std::vector<uint8_t> entries[2] = {first, std::vector<uint8_t>(data + split, data + size)};
+  // The second entry may start a new PPM block of its own: bounded alike.
+  std::vector<uint8_t>& second = entries[1];
+  if (second.size() >= 2 && (second[0] & 0x80) && (second[0] & kPpmFlagNewModel))
+    second[1] = 0;
   for (int i = 0; i < (twoEntries ? 2 : 1); i++) {
     flow.SetPacked(entries[i]);
     flow.ClearOutput();

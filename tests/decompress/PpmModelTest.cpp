@@ -12,6 +12,7 @@
 #include "MemoryFlow.h"
 #include "PpmTestSupport.h"
 #include "decompress/LzDecoder.h"
+#include "platform/NativeOs.h"
 #include "tools/writer/ppm/PpmEncoder.h"
 #include "tools/writer/ppm/RangeEncoder.h"
 
@@ -267,6 +268,32 @@ TEST(PpmModel, DamagedDecodingGivesMinusOne) {
   EXPECT_TRUE(cut.model().rangeDecoder.damaged);
   EXPECT_EQ(cut.decoder.bitReader.bytePos, 4);
 }
+
+#ifndef _WIN32
+// The model after a damaged stream keeps a heap of its size and replaces
+// one of another size; either way it starts afresh. (The allocation limit
+// exists in native builds only.)
+TEST(PpmModel, ResetAfterErrorKeepsAHeapOfItsSize) {
+  HeaderFixture same(Header(0xA1, kPpmErrorHeapMegabytes - 1));
+  ASSERT_TRUE(same.Read());
+  uint8_t* memory = same.model().heap.heapStart;
+  same.model().heap.textPos = 100;
+  gAllocationLimit = 1;  // any new block would end the process as out of memory
+  same.model().ResetAfterError();
+  gAllocationLimit = 0;
+  EXPECT_EQ(same.model().heap.heapStart, memory);
+  EXPECT_EQ(same.model().heap.textPos, 0u);
+  EXPECT_EQ(same.model().maxOrder, kPpmErrorOrder);
+  EXPECT_EQ(ppmtest::CheckModel(same.model()), "");
+
+  HeaderFixture larger(Header(0xA1, 3));
+  ASSERT_TRUE(larger.Read());
+  larger.model().ResetAfterError();
+  EXPECT_EQ(larger.model().heap.allocatedSize, kPpmErrorHeapMegabytes * kPpmMegabyte);
+  EXPECT_EQ(larger.model().maxOrder, kPpmErrorOrder);
+  EXPECT_EQ(ppmtest::CheckModel(larger.model()), "");
+}
+#endif
 
 }  // namespace
 

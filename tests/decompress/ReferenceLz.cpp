@@ -171,6 +171,8 @@ bool ReferenceLz::ReadTables() {
 
 void ReferenceLz::Put(uint8_t b) {
   window_[windowPos_] = b;
+  if (windowPos_ >= dirtyEnd_)
+    dirtyEnd_ = windowPos_ + 1;
   windowPos_ = (windowPos_ + 1) & kMask;
 }
 
@@ -198,7 +200,8 @@ void ReferenceLz::Flush() {
 }
 
 void ReferenceLz::ClearWindow() {
-  std::fill(window_.begin(), window_.end(), 0);
+  std::fill(window_.begin(), window_.begin() + dirtyEnd_, 0);
+  dirtyEnd_ = 0;
   reachedPpm_ = false;
 }
 

@@ -51,6 +51,7 @@ private:
   int bytePos_ = 0, bitPos_ = 0, fillEnd_ = 0;
   std::vector<uint8_t> window_;
   uint32_t windowPos_ = 0, flushedPos_ = 0;
+  uint32_t dirtyEnd_ = 0;  // every byte from here on is still zero
   uint64_t limit_ = 0, written_ = 0;
   Table main_, dist_, low_, rep_, bitLen_;
   uint8_t prevLengths_[404] = {};

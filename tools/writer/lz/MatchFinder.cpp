@@ -34,11 +34,22 @@ MatchFinder::MatchFinder()
     : head_(size_t(1) << kHashBits, -1), prev_(kWindowSize, -1), pairs_(65536, -1) {}
 
 // prev_ needs no clearing: a chain starts at a head entered since, and every
-// position on it had its prev_ slot written when it was entered.
+// position on it had its prev_ slot written when it was entered. A head or
+// pair slot was set only from the bytes still in buf_ (Trim cut the others'
+// slots to -1), so after a short entry only those slots are reset instead
+// of the whole 2.5 MiB of tables.
 void MatchFinder::Clear() {
+  if (buf_.size() < head_.size() / 8) {
+    for (size_t pos = 0; pos + 1 < buf_.size(); pos++) {
+      pairs_[size_t(buf_[pos]) | size_t(buf_[pos + 1]) << 8] = -1;
+      if (pos + 2 < buf_.size())
+        head_[Hash3(buf_.data() + pos)] = -1;
+    }
+  } else {
+    std::fill(head_.begin(), head_.end(), -1);
+    std::fill(pairs_.begin(), pairs_.end(), -1);
+  }
   buf_.clear();
-  std::fill(head_.begin(), head_.end(), -1);
-  std::fill(pairs_.begin(), pairs_.end(), -1);
 }
 
 void MatchFinder::Append(const uint8_t* data, size_t size) {
