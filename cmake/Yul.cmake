@@ -119,10 +119,12 @@ function(yul_fuzz_tooling_sources)
   endif()
 endfunction()
 
-# Hot sources of a library (Windows builds): back to -O2.
+# Hot sources of a library (Windows builds): back to -O2, with loops aligned
+# but not the targets of jumps. Their set-up functions are marked
+# [[gnu::cold]], which builds those for size.
 function(yul_speed_sources)
   if(YUL_WINDOWS)
-    set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS -O2)
+    set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS "-O2;-falign-jumps=1")
   endif()
 endfunction()
 

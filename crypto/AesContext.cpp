@@ -31,13 +31,14 @@ uint32_t SubWord(uint32_t w) {
 
 }  // namespace
 
-void AesContext::SetKey(const uint8_t key[kAesKeySize], const uint8_t iv[kAesBlockSize]) {
+[[gnu::cold]] void AesContext::SetKey(const uint8_t key[kAesKeySize],
+                                      const uint8_t iv[kAesBlockSize]) {
   memcpy(chainingValue, iv, kAesBlockSize);
   ExpandKey(key);
   PrepareDecryptionKeys();
 }
 
-void AesContext::ExpandKey(const uint8_t key[kAesKeySize]) {
+[[gnu::cold]] void AesContext::ExpandKey(const uint8_t key[kAesKeySize]) {
   uint32_t* w = &roundKeys[0][0];
   for (int i = 0; i < 4; i++)
     w[i] = LoadColumn(key + 4 * i);
@@ -50,7 +51,7 @@ void AesContext::ExpandKey(const uint8_t key[kAesKeySize]) {
   }
 }
 
-void AesContext::PrepareDecryptionKeys() {
+[[gnu::cold]] void AesContext::PrepareDecryptionKeys() {
   const AesTables& t = gAesTables;
   for (int round = 1; round < kAesRounds; round++)
     for (int c = 0; c < 4; c++) {

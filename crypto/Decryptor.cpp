@@ -10,17 +10,17 @@
 #include "crypto/PasswordText.h"
 #include "platform/Memory.h"
 
-Decryptor::Decryptor() : aes(), key(), iv(), keyed(false) {
+[[gnu::cold]] Decryptor::Decryptor() : aes(), key(), iv(), keyed(false) {
   if (!AesTablesBuilt())
     BuildAesTables();
 }
 
 // The whole object, the flag included: a plain store in a destructor is a
 // dead store the compiler may drop.
-Decryptor::~Decryptor() { SecureZero(this, sizeof(*this)); }
+[[gnu::cold]] Decryptor::~Decryptor() { SecureZero(this, sizeof(*this)); }
 
-void Decryptor::DeriveKeyFromPassword(const char* password, const uint8_t* salt, bool skip,
-                                      bool useScratch) {
+[[gnu::cold]] void Decryptor::DeriveKeyFromPassword(const char* password, const uint8_t* salt,
+                                                    bool skip, bool useScratch) {
   if (skip || password == nullptr || password[0] == 0)
     return;
 

@@ -23,7 +23,7 @@ constexpr int kLengthOffset = kSha1BlockSize - 8;  // where the bit count goes
 
 }  // namespace
 
-void Sha1State::Reset() {
+[[gnu::cold]] void Sha1State::Reset() {
   memcpy(state, kSha1Initial, sizeof(state));
   bitCount[0] = 0;
   bitCount[1] = 0;
@@ -58,7 +58,7 @@ void Sha1State::Append(uint8_t* data, uint32_t n, bool useScratch) {
   memcpy(block + filled, data + done, n - done);
 }
 
-void Sha1State::Finish(uint32_t out[kSha1StateWords], bool useScratch) {
+[[gnu::cold]] void Sha1State::Finish(uint32_t out[kSha1StateWords], bool useScratch) {
   uint8_t count[8];
   for (int i = 0; i < 4; i++) {
     count[i] = static_cast<uint8_t>(bitCount[1] >> (24 - 8 * i));

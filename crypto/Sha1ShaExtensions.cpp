@@ -19,7 +19,7 @@ constexpr unsigned kCpuidSha = 1u << 29;    // leaf 7, ebx
 // 0 not yet asked, 1 absent, 2 present. Plain data, set on first use.
 int gShaExtensionsState;
 
-bool QueryShaExtensions() {
+[[gnu::cold]] bool QueryShaExtensions() {
   unsigned eax, ebx, ecx, edx;
   if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx))
     return false;

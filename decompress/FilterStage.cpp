@@ -27,7 +27,7 @@ void LzDecoder::ResetFilterWork() {
 
 bool LzDecoder::FiltersExhausted() const { return filterVm.workLeft == 0; }
 
-void LzDecoder::CompactPendingFilters() {
+[[gnu::cold]] void LzDecoder::CompactPendingFilters() {
   if (!pendingHasGaps)
     return;
   int32_t kept = 0;
@@ -38,7 +38,7 @@ void LzDecoder::CompactPendingFilters() {
   pendingHasGaps = false;
 }
 
-void LzDecoder::ClearFilters() {
+[[gnu::cold]] void LzDecoder::ClearFilters() {
   for (int32_t i = 0; i < filterDefinitions.count; i++)
     DeleteFilterEntry(filterDefinitions.data[i]);
   for (int32_t i = 0; i < pendingFilters.count; i++)

@@ -10,9 +10,9 @@
 #include "platform/ErrorState.h"
 #include "platform/Memory.h"
 
-LzDecoder::LzDecoder(DataFlowPort* flow) : dataFlow(flow) { ClearTables(); }
+[[gnu::cold]] LzDecoder::LzDecoder(DataFlowPort* flow) : dataFlow(flow) { ClearTables(); }
 
-void LzDecoder::ClearTables() {
+[[gnu::cold]] void LzDecoder::ClearTables() {
   BuildDistanceSlots();
   mainTable.Clear(gMainFields);
   distanceTable.Clear(gDistanceFields);
@@ -21,13 +21,13 @@ void LzDecoder::ClearTables() {
   bitLengthTable.Clear();
 }
 
-LzDecoder::~LzDecoder() {
+[[gnu::cold]] LzDecoder::~LzDecoder() {
   FreeMemory(window);
   ClearFilters();
   ppmModel.heap.Release();
 }
 
-void LzDecoder::PrepareWindow() {
+[[gnu::cold]] void LzDecoder::PrepareWindow() {
   if (window == nullptr) {
     // A damaged stream can reach back before the first decoded byte: it
     // then reads zeros, never old heap contents. The system hands the window
@@ -48,7 +48,7 @@ void LzDecoder::Decompress(uint8_t version, bool solid) {
     DecodeStream(solid);
 }
 
-void LzDecoder::ResetState(bool solid) {
+[[gnu::cold]] void LzDecoder::ResetState(bool solid) {
   if (!solid) {
     tablesRead = false;
     memset(oldDistances, 0, sizeof(oldDistances));

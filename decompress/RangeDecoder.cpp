@@ -7,7 +7,7 @@ namespace {
 constexpr int32_t kRefillPosition = kInputSize - kInputBorderMargin;  // 32,738
 }
 
-void RangeDecoder::Start(LzDecoder* decoder) {
+[[gnu::cold]] void RangeDecoder::Start(LzDecoder* decoder) {
   input = decoder;
   low = 0;
   code = 0;

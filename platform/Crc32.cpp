@@ -44,7 +44,7 @@ inline uint32_t LoadWord(const uint8_t* p) {
 
 }  // namespace
 
-void BuildCrcTable() {
+[[gnu::cold]] void BuildCrcTable() {
   for (uint32_t i = 0; i < 256; i++) {
     uint32_t c = i;
     for (int bit = 0; bit < 8; bit++)

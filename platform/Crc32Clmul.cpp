@@ -46,7 +46,7 @@ CLMUL_TARGET inline __m128i Load(const uint8_t* p) {
 
 }  // namespace
 
-bool CpuHasCarrylessMultiply() {
+[[gnu::cold]] bool CpuHasCarrylessMultiply() {
   unsigned eax, ebx, ecx, edx;
   if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx))
     return false;
