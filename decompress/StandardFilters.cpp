@@ -55,6 +55,15 @@ void WriteBitField(uint8_t* data, uint32_t value, uint32_t bitPosition, uint32_t
 
 int32_t Abs(int32_t v) { return v < 0 ? -v : v; }
 
+// The lowest set bit of a machine word: one instruction on either size of
+// word, where a 64-bit count on a 32-bit machine is a helper call.
+int LowestSetBit(uintptr_t w) {
+  if constexpr (sizeof(w) > sizeof(unsigned))
+    return __builtin_ctzll(w);
+  else
+    return __builtin_ctz(static_cast<unsigned>(w));
+}
+
 // The position of the first byte in [pos, end) that is 0xE8 (or 0xE9 when
 // withE9), or end. It looks at a machine word of bytes at a time: with the
 // lowest bit dropped for 0xE9 and 0xE8 XORed away, an opcode is a zero
@@ -75,7 +84,7 @@ int64_t FindCallOpcode(const uint8_t* data, int64_t pos, int64_t end, bool withE
     const Word x = (w & keep) ^ kOpcode;
     const Word zeros = (x - kOnes) & ~x & kHighBits;
     if (zeros != 0) {
-      const int64_t hit = pos + __builtin_ctzll(zeros) / 8;
+      const int64_t hit = pos + LowestSetBit(zeros) / 8;
       return hit < end ? hit : end;
     }
   }

@@ -15,6 +15,8 @@
 
 namespace {
 
+constexpr int32_t kPerHundred = 100;
+
 bool ScaleIsUsable(uint32_t percent) {
   return percent >= kMinScalePercent && percent <= kMaxScalePercent;
 }
@@ -42,8 +44,14 @@ void ComputeTextKey(int kind, const char* context, const char* source, char* key
   FormatString(key, kCatalogKeyDigits + 1, "%08x", crc ^ kCrcInitial);
 }
 
+// The whole hundreds of value scale exactly and the rest, under 100 in
+// size, cannot overflow: the quotient of the 64-bit product, truncated the
+// same way, without a 64-bit division (a helper call in the 32-bit module).
 int32_t ScaleByPercent(int32_t value, uint32_t percent) {
-  return static_cast<int32_t>(static_cast<int64_t>(value) * percent / 100);
+  const int32_t rest = value % kPerHundred;
+  return static_cast<int32_t>(
+      static_cast<uint32_t>(value / kPerHundred) * percent +
+      static_cast<uint32_t>(rest * static_cast<int32_t>(percent) / kPerHundred));
 }
 
 bool CatalogText::LineIsEntry(const char* line, const char* key) const {

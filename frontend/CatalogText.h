@@ -13,7 +13,8 @@
 // and the text.
 void ComputeTextKey(int kind, const char* context, const char* source, char* key);
 
-// value × percent / 100 through a 64-bit product, truncated toward zero.
+// value × percent / 100 as with a 64-bit product, truncated toward zero;
+// percent at most kMaxScalePercent.
 int32_t ScaleByPercent(int32_t value, uint32_t percent);
 
 class CatalogText {

@@ -54,9 +54,11 @@ uint32_t ReadClockMs() {
       frequency.QuadPart < static_cast<LONGLONG>(kMillisecondsPerSecond) ||
       !QueryPerformanceCounter(&counter))
     return GetTickCount();
-  return static_cast<uint32_t>(
-      static_cast<uint64_t>(counter.QuadPart) /
-      (static_cast<uint64_t>(frequency.QuadPart) / kMillisecondsPerSecond));
+  // In floating point: a 64-bit division is a helper call in the 32-bit
+  // module, and a double holds the count exactly for centuries of uptime.
+  const double milliseconds = static_cast<double>(counter.QuadPart) * kMillisecondsPerSecond /
+                              static_cast<double>(frequency.QuadPart);
+  return static_cast<uint32_t>(static_cast<int64_t>(milliseconds));
 }
 
 void PumpOneMessage() {

@@ -20,12 +20,24 @@ char gThousandSeparator[2];
 char gDecimalSeparator[2];
 bool gSeparatorTaken;
 
+// Divides value by ten and returns the remainder, in 32-bit steps (a 64-bit
+// division is a helper call in the 32-bit module): the high half, then the
+// low half in two 16-bit pieces, each behind the remainder before it.
+uint32_t DivideByTen(uint64_t* value) {
+  constexpr uint32_t kTen = 10;
+  const uint32_t high = static_cast<uint32_t>(*value >> 32);
+  const uint32_t low = static_cast<uint32_t>(*value);
+  const uint32_t upper = ((high % kTen) << 16) | (low >> 16);
+  const uint32_t lower = ((upper % kTen) << 16) | (low & 0xFFFF);
+  *value = (static_cast<uint64_t>(high / kTen) << 32) | ((upper / kTen) << 16) | (lower / kTen);
+  return lower % kTen;
+}
+
 void WriteDigits(uint64_t value, char* out) {
   char reversed[kNumberTextSize];
   int count = 0;
   do {
-    reversed[count++] = static_cast<char>('0' + value % 10);
-    value /= 10;
+    reversed[count++] = static_cast<char>('0' + DivideByTen(&value));
   } while (value != 0);
   for (int i = 0; i < count; i++)
     out[i] = reversed[count - 1 - i];
