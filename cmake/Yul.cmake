@@ -38,9 +38,15 @@ endif()
 # that hold SSE values realign their own). Pushing arguments needs frames
 # without stack probes, so every program that links product code has its
 # whole stack committed at start: a frame larger than a page can then never
-# step over the guard page. The module creates no thread.
+# step over the guard page. The module creates no thread. Code built for
+# size branches through compares rather than jump tables, whose entries
+# each take a relocation too.
+set(YUL_SIZE_OPTIONS -Os)
+set(YUL_SPEED_OPTIONS -O2 -falign-jumps=1)
 if(YUL_WINDOWS AND CMAKE_SIZEOF_VOID_P EQUAL 4)
   set(YUL_STACK_SIZE 0x200000)
+  list(APPEND YUL_SIZE_OPTIONS -fno-jump-tables)
+  list(APPEND YUL_SPEED_OPTIONS -fjump-tables)
   target_compile_options(yul_product_flags INTERFACE
     -fomit-frame-pointer -mpreferred-stack-boundary=2
     -mno-accumulate-outgoing-args -mno-stack-arg-probe)
@@ -96,7 +102,7 @@ function(yul_library name)
   add_library(${name} STATIC ${sources})
   target_link_libraries(${name} PUBLIC yul_product_flags ${A_DEPS})
   if(YUL_WINDOWS)
-    target_compile_options(${name} PRIVATE -Os)
+    target_compile_options(${name} PRIVATE ${YUL_SIZE_OPTIONS})
   endif()
   # The core calls the front end's callbacks; in a test program the scripted
   # ones answer, linked after every product library that needs them.
@@ -124,7 +130,7 @@ endfunction()
 # [[gnu::cold]], which builds those for size.
 function(yul_speed_sources)
   if(YUL_WINDOWS)
-    set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS "-O2;-falign-jumps=1")
+    set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS "${YUL_SPEED_OPTIONS}")
   endif()
 endfunction()
 

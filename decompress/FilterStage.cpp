@@ -66,7 +66,7 @@ void LzDecoder::RunFilter(VmProgram* program) {
 // One instance over the block at address 0, with the global data its
 // definition kept from earlier runs going in and the data this run keeps
 // going back. Frees the instance; *out and *size are its output.
-void LzDecoder::RunInstance(int32_t index, const uint8_t** out, uint32_t* size) {
+[[gnu::cold]] void LzDecoder::RunInstance(int32_t index, const uint8_t** out, uint32_t* size) {
   FilterEntry* instance = pendingFilters.data[index];
   pendingFilters.data[index] = nullptr;
   pendingHasGaps = true;

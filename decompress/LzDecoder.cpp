@@ -76,7 +76,7 @@ void LzDecoder::Decompress(uint8_t version, bool solid) {
 // Unread bytes move to the buffer's start only once more than half of it was
 // consumed, so most refills append. Everything from inputFillEnd to the end
 // of the spare bytes is zero whenever this returns.
-bool LzDecoder::RefillInput() {
+[[gnu::cold]] bool LzDecoder::RefillInput() {
   uint8_t* buffer = bitReader.buffer;
   int32_t kept = inputFillEnd - bitReader.bytePos;
   if (kept < 0)

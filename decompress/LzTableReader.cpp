@@ -34,7 +34,7 @@ static void ReadBitLengthLengths(BitReader& in, uint8_t* lengths) {
 
 // The 404 code lengths: changes to the previous lengths (which are all zero
 // for an absolute table) and runs of repeated or zero lengths.
-bool LzDecoder::ReadCodeLengths(uint8_t* lengths) {
+[[gnu::cold]] bool LzDecoder::ReadCodeLengths(uint8_t* lengths) {
   for (int32_t i = 0; i < kTableLengths;) {
     if (bitReader.bytePos > inputFillEnd - kLengthReadMargin && !RefillInput())
       return false;
@@ -63,7 +63,7 @@ bool LzDecoder::ReadCodeLengths(uint8_t* lengths) {
   return true;
 }
 
-bool LzDecoder::ReadTables() {
+[[gnu::cold]] bool LzDecoder::ReadTables() {
   if (bitReader.bytePos > inputFillEnd - kTableReadMargin && !RefillInput())
     return false;
   bitReader.Skip((8 - bitReader.bitPos) & 7);
