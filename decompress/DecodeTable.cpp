@@ -3,12 +3,13 @@
 
 #include <string.h>
 
-void DecodeTable::Clear(const uint32_t* fields) {
+[[gnu::cold]] void DecodeTable::Clear(const uint32_t* fields) {
   memset(this, 0, sizeof(*this));
   symbolFields = fields;
 }
 
-void DecodeTable::Build(const uint8_t* lengths, int32_t symbolCount, const uint32_t* fields) {
+[[gnu::cold]] void DecodeTable::Build(const uint8_t* lengths, int32_t symbolCount,
+                                      const uint32_t* fields) {
   uint32_t lengthCounts[16] = {};
   for (int32_t i = 0; i < symbolCount; i++)
     lengthCounts[lengths[i] & 0xF]++;
@@ -54,7 +55,7 @@ uint32_t DecodeTable::Resolve(uint32_t f, uint32_t* length) const {
 // values fall between the limits of one code length L of at most kFastBits
 // and give one symbol position; the prefixes of each length form one run,
 // so each length's run is walked once and every other prefix stays zero.
-void DecodeTable::BuildFastTable() {
+[[gnu::cold]] void DecodeTable::BuildFastTable() {
   constexpr uint32_t kSpanShift = 16 - kFastBits;
   // The highest even value under a prefix lies this far above its lowest.
   constexpr uint32_t kLastEven = (1u << kSpanShift) - 2;
