@@ -4,12 +4,12 @@
 #pragma once
 
 #include <stdint.h>
-#include <string.h>
 
 #include <string>
 #include <vector>
 
 #include "archive/BlockReader.h"
+#include "tests/support/BytesAt.h"
 
 class MemoryArchive : public BlockReader {
 public:
@@ -17,13 +17,9 @@ public:
       : BlockReader(passwordBuffer), bytes(std::move(content)) {}
 
   int32_t SourceRead(void* buffer, int32_t count) override {
-    if (!open || count <= 0 || position >= static_cast<int64_t>(bytes.size()))
-      return 0;
-    const int64_t left = static_cast<int64_t>(bytes.size()) - position;
-    const int32_t n = left < count ? static_cast<int32_t>(left) : count;
-    memcpy(buffer, bytes.data() + position, n);
-    position += n;
-    reads++;
+    const int32_t n = open ? ReadBytesAt(bytes, position, buffer, count) : 0;
+    if (n > 0)
+      reads++;
     return n;
   }
   void SourceSeek(int64_t offset) override {

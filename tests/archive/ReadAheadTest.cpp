@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "archive/ReadAhead.h"
+#include "tests/support/BytesAt.h"
 
 namespace {
 
@@ -18,15 +19,7 @@ namespace {
 struct CountingFile : ReadAheadFile {
   int32_t ReadHere(void* buffer, int32_t count) override {
     reads++;
-    if (failReads)
-      return -1;
-    if (position < 0 || position >= static_cast<int64_t>(bytes.size()))
-      return 0;
-    const int64_t left = static_cast<int64_t>(bytes.size()) - position;
-    const int32_t n = left < count ? static_cast<int32_t>(left) : count;
-    memcpy(buffer, bytes.data() + position, static_cast<size_t>(n));
-    position += n;
-    return n;
+    return failReads ? -1 : ReadBytesAt(bytes, position, buffer, count);
   }
   void SeekHere(int64_t to) override {
     seeks++;

@@ -4,11 +4,11 @@
 #pragma once
 
 #include <stdint.h>
-#include <string.h>
 
 #include <vector>
 
 #include "frontend/CatalogReader.h"
+#include "tests/support/BytesAt.h"
 
 class MemoryCatalogSource : public CatalogSource {
 public:
@@ -17,13 +17,7 @@ public:
   int64_t SourceTell() override { return position; }
   int32_t SourceRead(void* buffer, int32_t count) override {
     reads++;
-    if (count <= 0 || position >= static_cast<int64_t>(bytes.size()))
-      return 0;
-    const int64_t left = static_cast<int64_t>(bytes.size()) - position;
-    const int32_t n = left < count ? static_cast<int32_t>(left) : count;
-    memcpy(buffer, bytes.data() + position, static_cast<size_t>(n));
-    position += n;
-    return n;
+    return ReadBytesAt(bytes, position, buffer, count);
   }
   void SourceSeek(int64_t offset) override { position = offset; }
 
