@@ -60,13 +60,17 @@ public:
   // The next 16 bits, not consumed.
   uint32_t Peek16() const { return uint32_t(bits_ >> (kWordBits - 16)); }
   // A table's entry for the next code, its code consumed.
-  uint32_t DecodeEntry(const DecodeTable& table) {
+  template <typename Table>
+  uint32_t DecodeEntry(const Table& table) {
     uint32_t entry = table.Lookup(Peek16());
     Consume(DecodeTable::CodeLength(entry));
     return entry;
   }
   // The value of the next code (the symbol of a plain table).
-  uint32_t Decode(const DecodeTable& table) { return DecodeTable::Value(DecodeEntry(table)); }
+  template <typename Table>
+  uint32_t Decode(const Table& table) {
+    return DecodeTable::Value(DecodeEntry(table));
+  }
 
   // The byte the next refill loads from; the consumed position lies less
   // than a word before it.

@@ -3,13 +3,16 @@
 
 #include <string.h>
 
-[[gnu::cold]] void DecodeTable::Clear(const uint32_t* fields) {
-  memset(this, 0, sizeof(*this));
+[[gnu::cold]] void CanonicalCode::ClearCode(const uint32_t* fields) {
+  count = 0;
+  memset(limits, 0, sizeof(limits));
+  memset(bases, 0, sizeof(bases));
+  memset(symbols, 0, sizeof(symbols));
   symbolFields = fields;
 }
 
-[[gnu::cold]] void DecodeTable::Build(const uint8_t* lengths, int32_t symbolCount,
-                                      const uint32_t* fields) {
+[[gnu::cold]] void CanonicalCode::BuildCode(const uint8_t* lengths, int32_t symbolCount,
+                                            const uint32_t* fields) {
   uint32_t lengthCounts[16] = {};
   for (int32_t i = 0; i < symbolCount; i++)
     lengthCounts[lengths[i] & 0xF]++;
@@ -39,10 +42,9 @@
   }
   count = symbolCount;
   symbolFields = fields;
-  BuildFastTable();
 }
 
-uint32_t DecodeTable::Resolve(uint32_t f, uint32_t* length) const {
+uint32_t CanonicalCode::Resolve(uint32_t f, uint32_t* length) const {
   uint32_t len = 1;
   while (len < kMaxCodeLength && f >= limits[len])
     len++;
@@ -51,22 +53,22 @@ uint32_t DecodeTable::Resolve(uint32_t f, uint32_t* length) const {
   return pos >= uint32_t(count) ? symbols[0] : symbols[pos];
 }
 
-// Fills the first-level lookup. A prefix resolves at once when all its
-// values fall between the limits of one code length L of at most kFastBits
+// Fills a first-level lookup. A prefix resolves at once when all its
+// values fall between the limits of one code length L of at most fastBits
 // and give one symbol position; the prefixes of each length form one run,
 // so each length's run is walked once and every other prefix stays zero.
-[[gnu::cold]] void DecodeTable::BuildFastTable() {
-  constexpr uint32_t kSpanShift = 16 - kFastBits;
+[[gnu::cold]] void CanonicalCode::FillLookup(uint32_t* fast, uint32_t fastBits) const {
+  const uint32_t spanShift = 16 - fastBits;
   // The highest even value under a prefix lies this far above its lowest.
-  constexpr uint32_t kLastEven = (1u << kSpanShift) - 2;
-  memset(fast, 0, sizeof(fast));
-  for (uint32_t len = 1; len <= uint32_t(kFastBits); len++) {
+  const uint32_t lastEven = (1u << spanShift) - 2;
+  memset(fast, 0, sizeof(fast[0]) << fastBits);
+  for (uint32_t len = 1; len <= fastBits; len++) {
     const uint32_t low = limits[len - 1], high = limits[len];
-    // Prefixes p with p << kSpanShift >= low and (p << kSpanShift) + kLastEven < high.
-    const uint32_t first = (low + (1u << kSpanShift) - 1) >> kSpanShift;
-    for (uint32_t prefix = first; (prefix << kSpanShift) + kLastEven < high; prefix++) {
-      const uint32_t pos = RawPosition(prefix << kSpanShift, len);
-      if (pos != RawPosition((prefix << kSpanShift) + kLastEven, len))
+    // Prefixes p with p << spanShift >= low and (p << spanShift) + lastEven < high.
+    const uint32_t first = (low + (1u << spanShift) - 1) >> spanShift;
+    for (uint32_t prefix = first; (prefix << spanShift) + lastEven < high; prefix++) {
+      const uint32_t pos = RawPosition(prefix << spanShift, len);
+      if (pos != RawPosition((prefix << spanShift) + lastEven, len))
         continue;
       const uint32_t symbol = pos >= uint32_t(count) ? symbols[0] : symbols[pos];
       fast[prefix] = SymbolFields(symbol) | len;

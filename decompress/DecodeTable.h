@@ -3,7 +3,9 @@
 // The table keeps the format's canonical description (left-aligned 16-bit
 // limits per code length, the first symbol index of each length, the symbols
 // ordered by length and value) and, beside it, a first-level lookup over the
-// top kFastBits bits. A lookup entry holds a symbol's fields and its code
+// top kFastBits bits. The width of the lookup is the table's own: alphabets
+// whose codes are mostly short take a smaller one, which stays in the
+// first-level cache beside the others. A lookup entry holds a symbol's fields and its code
 // length when every 16-bit value with that prefix resolves to the same symbol
 // and length; otherwise it is zero and the value is resolved through the
 // limits. Both ways give exactly what the limits alone give, also for damaged
@@ -17,11 +19,13 @@
 #pragma once
 
 #include <stdint.h>
+#include <string.h>
 
 #include "decompress/LzFormat.h"
 
-struct DecodeTable {
-  static constexpr int32_t kFastBits = 11;
+// The canonical description of one code, with the lookup-independent parts
+// of its decoding.
+struct CanonicalCode {
   static constexpr int32_t kMaxCount = kMainSymbols;
 
   // An entry: the code length in the low bits, the extra bit count above
@@ -39,12 +43,47 @@ struct DecodeTable {
   static uint32_t ExtraBits(uint32_t entry) { return (entry >> kExtraShift) & kExtraMask; }
   static uint32_t Value(uint32_t entry) { return entry >> kValueShift; }
 
+  // The format's decoding of a 16-bit value f with its lowest bit cleared.
+  uint32_t Resolve(uint32_t f, uint32_t* length) const;
+
+  int32_t count;
+  uint32_t limits[16];
+  uint32_t bases[16];
+  uint32_t symbols[kMaxCount];
+  const uint32_t* symbolFields;  // null for a plain table
+
+protected:
+  // The description from count code lengths (taken modulo 16).
+  void BuildCode(const uint8_t* lengths, int32_t count, const uint32_t* fields);
+  void ClearCode(const uint32_t* fields);
+  // Fills a first-level lookup over the top fastBits bits.
+  void FillLookup(uint32_t* fast, uint32_t fastBits) const;
+  uint32_t SymbolFields(uint32_t symbol) const {
+    return symbolFields != nullptr ? symbolFields[symbol] : Fields(symbol, 0);
+  }
+
+private:
+  uint32_t RawPosition(uint32_t f, uint32_t length) const {
+    return bases[length] + ((f - limits[length - 1]) >> (16 - length));
+  }
+};
+
+template <int32_t kBits>
+struct DecodeTableOf : CanonicalCode {
+  static constexpr int32_t kFastBits = kBits;
+
   // Builds the table from count code lengths (taken modulo 16); fields,
   // when given, lists each symbol's fields (made by Fields).
-  void Build(const uint8_t* lengths, int32_t count, const uint32_t* fields = nullptr);
+  void Build(const uint8_t* lengths, int32_t symbolCount, const uint32_t* fields = nullptr) {
+    BuildCode(lengths, symbolCount, fields);
+    FillLookup(fast, kFastBits);
+  }
   // The cleared table: every value decodes as symbol 0 with 15 bits, with
   // symbol 0's fields.
-  void Clear(const uint32_t* fields = nullptr);
+  void Clear(const uint32_t* fields = nullptr) {
+    ClearCode(fields);
+    memset(fast, 0, sizeof(fast));
+  }
 
   // The entry for the next 16 input bits (left-aligned).
   uint32_t Lookup(uint32_t next16) const {
@@ -64,22 +103,7 @@ struct DecodeTable {
     return Value(entry);
   }
 
-  // The format's decoding of a 16-bit value f with its lowest bit cleared.
-  uint32_t Resolve(uint32_t f, uint32_t* length) const;
-
-  int32_t count;
-  uint32_t limits[16];
-  uint32_t bases[16];
-  uint32_t symbols[kMaxCount];
-  const uint32_t* symbolFields;   // null for a plain table
   uint32_t fast[1 << kFastBits];  // symbol fields | code length, or 0
-
-private:
-  uint32_t SymbolFields(uint32_t symbol) const {
-    return symbolFields != nullptr ? symbolFields[symbol] : Fields(symbol, 0);
-  }
-  uint32_t RawPosition(uint32_t f, uint32_t length) const {
-    return bases[length] + ((f - limits[length - 1]) >> (16 - length));
-  }
-  void BuildFastTable();
 };
+
+using DecodeTable = DecodeTableOf<11>;

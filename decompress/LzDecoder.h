@@ -23,6 +23,13 @@
 
 struct FilterEntry;
 
+// First-level lookup bits of the decode loop's smaller alphabets: their
+// codes are mostly short, and the smaller lookups keep all four tables in
+// the first-level cache.
+constexpr int32_t kDistanceLookupBits = 9;
+constexpr int32_t kLowDistanceLookupBits = 7;
+constexpr int32_t kRepeatLengthLookupBits = 8;
+
 class LzDecoder {
 public:
   explicit LzDecoder(DataFlowPort* flow);
@@ -78,9 +85,9 @@ public:
   uint32_t lastFilterNumber = 0;                  // compared unsigned
   bool tablesRead = false;
   DecodeTable mainTable;
-  DecodeTable distanceTable;
-  DecodeTable lowDistanceTable;
-  DecodeTable repeatLengthTable;
+  DecodeTableOf<kDistanceLookupBits> distanceTable;
+  DecodeTableOf<kLowDistanceLookupBits> lowDistanceTable;
+  DecodeTableOf<kRepeatLengthLookupBits> repeatLengthTable;
   DecodeTable bitLengthTable;
   uint32_t oldDistances[kRecentDistances] = {};
   uint32_t lastDistance = 0;

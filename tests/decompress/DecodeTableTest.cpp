@@ -79,6 +79,10 @@ TEST(DecodeTable, LookupMatchesLimitSearchForEveryValue) {
     const uint32_t* fields = count == 299 ? gMainFields : count == 60 ? gDistanceFields : nullptr;
     DecodeTable withFields;
     withFields.Build(lengths.data(), count, fields);
+    // A narrower first-level lookup resolves more values through the
+    // limits, with the same entries.
+    DecodeTableOf<7> narrow;
+    narrow.Build(lengths.data(), count, fields);
     for (uint32_t v = 0; v < 0x10000; v++) {
       uint32_t fastLen = 0, slowLen = 0;
       uint32_t fast = t.Decode(v, &fastLen);
@@ -88,6 +92,7 @@ TEST(DecodeTable, LookupMatchesLimitSearchForEveryValue) {
       if (fields != nullptr) {
         ASSERT_EQ(withFields.Lookup(v), fields[slow] | slowLen) << "round " << round << " " << v;
       }
+      ASSERT_EQ(narrow.Lookup(v), withFields.Lookup(v)) << "round " << round << " value " << v;
     }
   }
   // A complete code of short lengths resolves every prefix at once.
