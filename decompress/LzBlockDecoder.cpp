@@ -337,9 +337,12 @@ LzDecoder::StepResult LzDecoder::DecodeLzSymbols() {
 // escape would leave the model without a hit state and with stale masks
 // for the next solid entry.
 int32_t LzDecoder::DecodePpmByte() {
-  RangeDecodingCoder coder(ppmModel.rangeDecoder);
-  int32_t c = ppmModel.DecodeWith(coder);
-  coder.Store();
+  int32_t c = -1;
+  if (!ppmModel.rangeDecoder.damaged) {
+    RangeDecodingCoder coder(ppmModel.rangeDecoder);
+    c = ppmModel.DecodeWith(coder);
+    coder.Store();
+  }
   if (c < 0)
     ResetPpmModel();
   return c;
@@ -351,22 +354,26 @@ void LzDecoder::ResetPpmModel() {
 }
 
 // Literals are decoded in a burst that stops where the per-symbol loop's
-// refill or flush test would fire; an escape ends the burst with its code.
+// flush test would fire; an escape ends the burst with its code. The range
+// decoder refills the input itself, so the burst does not stop for it.
 LzDecoder::StepResult LzDecoder::DecodePpmStep() {
+  if (ppmModel.rangeDecoder.damaged) {
+    ResetPpmModel();
+    return StepResult::kStop;
+  }
   const uint32_t room =
       windowPos == flushedPos ? kWindowSize : (flushedPos - windowPos) & kWindowMask;
-  const uint32_t budget = room - kFlushMargin;
   RangeDecodingCoder coder(ppmModel.rangeDecoder);
   uint8_t* const win = window;
   uint32_t pos = windowPos;
   int32_t c;
-  for (uint32_t produced = 0;;) {
+  for (uint32_t left = room - kFlushMargin + 1;;) {
     c = ppmModel.DecodeWith(coder);
     if (c < 0 || c == ppmEscape)
       break;
     win[pos] = uint8_t(c);
     pos = (pos + 1) & kWindowMask;
-    if (++produced > budget || bitReader.bytePos > inputBorder)
+    if (--left == 0)
       break;
   }
   coder.Store();

@@ -8,7 +8,7 @@
 //                           symbol as damaged;
 //   Picks(high, symbol)     the state that ends at cumulative frequency high
 //                           is the symbol;
-//   Consume(low, high), Normalize(), Damaged().
+//   Consume(low, high), and Normalize(), false once the input has failed.
 // The range decoder answers from the code it reads; the writer's encoder
 // answers from the symbol it is given and codes the same intervals.
 #pragma once
@@ -16,25 +16,59 @@
 #include "decompress/PpmModel.h"
 
 // The range decoder as the coder of the decoding steps: each choice is made
-// by the count that the code gives on the step's scale. It works on a copy
-// of the decoder's state, which the compiler keeps in registers across a
-// run of symbols (stores into the model's bytes could alias the original);
-// Store puts it back.
+// by the count that the code gives on the step's scale. It works on copies
+// of the decoder's low, code and range, which the compiler keeps in
+// registers across a run of symbols (stores into the model's bytes could
+// alias the originals); Store puts them back. The byte input and its damage
+// mark stay in the decoder: only a shift reads them.
 class RangeDecodingCoder {
 public:
-  explicit RangeDecodingCoder(RangeDecoder& rc) : home_(&rc), rc_(rc) {}
-  void Store() const { *home_ = rc_; }
+  explicit RangeDecodingCoder(RangeDecoder& rc)
+      : home_(&rc), low_(rc.low), code_(rc.code), range_(rc.range) {}
+  void Store() const {
+    home_->low = low_;
+    home_->code = code_;
+    home_->range = range_;
+  }
 
-  bool PicksBinary(uint32_t b, uint32_t) { return rc_.BelowOnShiftScale(kPpmBinaryScaleBits, b); }
-  bool Scale(uint32_t scale) { return rc_.GetCount(scale, &count_); }
+  // The count on a scale of 2^14 lies below b: the count's division
+  // becomes a product, which stays below 2^32 since b < 2^14.
+  bool PicksBinary(uint32_t b, uint32_t) {
+    range_ >>= kPpmBinaryScaleBits;
+    return code_ - low_ < b * range_;
+  }
+  // The count of the next symbol on the given scale. False when the range
+  // left is smaller than the scale (a damaged stream: the division would be
+  // by zero) or when the count lies outside the scale.
+  bool Scale(uint32_t scale) {
+    range_ /= scale;
+    if (range_ == 0)
+      return false;
+    count_ = (code_ - low_) / range_;
+    return count_ < scale;
+  }
   bool Picks(uint32_t high, uint32_t) const { return count_ < high; }
-  void Consume(uint32_t low, uint32_t high) { rc_.Consume(low, high); }
-  void Normalize() { rc_.Normalize(); }
-  bool Damaged() const { return rc_.damaged; }
+  void Consume(uint32_t low, uint32_t high) {
+    low_ += range_ * low;
+    range_ *= high - low;
+  }
+  // False once the input has failed. Most symbols shift nothing.
+  bool Normalize() {
+    if (__builtin_expect(RangeDecoder::Normalized(low_, range_), 1))
+      return true;
+    Store();
+    const bool ok = home_->Normalize();
+    low_ = home_->low;
+    code_ = home_->code;
+    range_ = home_->range;
+    return ok;
+  }
 
 private:
   RangeDecoder* home_;
-  RangeDecoder rc_;
+  uint32_t low_;
+  uint32_t code_;
+  uint32_t range_;
   uint32_t count_ = 0;
 };
 
@@ -54,11 +88,9 @@ int32_t PpmModel::DecodeWith(Coder& coder) {
     return -1;
   }
   if (hitState == 0) {
-    // A copy goes to the call, so that the coder's own address never leaves.
-    Coder escaping = coder;
-    const bool found = DecodeEscapes(escaping);
-    coder = escaping;
-    if (!found)
+    // The coder goes by value, so that its own address never leaves.
+    coder = DecodeEscapes(coder);
+    if (hitState == 0)
       return -1;
   }
   const int32_t symbol = Symbol(hitState);
@@ -67,25 +99,26 @@ int32_t PpmModel::DecodeWith(Coder& coder) {
     currentContext = topContext = successor;
   else
     UpdateAndUnmask();
-  coder.Normalize();
-  return coder.Damaged() ? -1 : symbol;
+  return coder.Normalize() ? symbol : -1;
 }
 
-// The shorter contexts after an escape, until one of them knows the symbol.
+// The shorter contexts after an escape, until one of them knows the symbol;
+// hitState stays 0 for a damaged stream.
 template <class Coder>
-bool PpmModel::DecodeEscapes(Coder& coder) {
+Coder PpmModel::DecodeEscapes(Coder coder) {
   while (hitState == 0) {
-    coder.Normalize();
+    if (!coder.Normalize())
+      return coder;
     do {
       orderDrop++;
       currentContext = Suffix(currentContext);
       if (!ValidContext(currentContext))
-        return false;
+        return coder;
     } while (StatsCount(currentContext) == maskedCount);
     if (!DecodeMasked(coder))
-      return false;
+      return coder;
   }
-  return true;
+  return coder;
 }
 
 // A context with one state: the state's probability sits in a cell chosen by
@@ -99,6 +132,7 @@ bool PpmModel::DecodeBinary(Coder& coder) {
   if (hitState == 0 || !ValidContext(suffix))
     return false;
   uint8_t* const state = At(OneState(x));
+  Prefetch(Successor(OneState(x)));
   const uint32_t symbol = state[0];
   const uint32_t freq = state[1];
   const uint8_t highBits = highSymbolFlag[Symbol(hitState)];
@@ -138,6 +172,7 @@ bool PpmModel::DecodeFirst(Coder& coder) {
   const uint32_t n = StatsCount(x);
   const uint32_t list = Stats(x);
   const uint8_t* const states = At(list);
+  Prefetch(Successor(list));
   uint32_t high = states[1];
   if (coder.Picks(high, states[0])) {
     coder.Consume(0, high);
@@ -213,14 +248,14 @@ bool PpmModel::DecodeMasked(Coder& coder) {
   uint32_t found = 0;
   uint32_t total = 0;
   const uint8_t* const first = At(list);
-  for (uint32_t i = 0; i < n && found < d; i++) {
-    const uint8_t* const s = first + kStateSize * i;
-    const uint32_t open = symbolMask[s[0]] != maskStamp;
-    states[found] = StateAt(list, i);
+  const uint8_t mask = maskStamp;
+  for (uint32_t i = 0, offset = 0; i < n; i++, offset += kStateSize) {
+    const uint32_t open = symbolMask[first[offset]] != mask;
+    states[found] = list + offset;
     found += open;
-    total += s[1] & (0u - open);
+    total += first[offset + 1] & (0u - open);
   }
-  if (found < d)
+  if (found != d)
     return false;
   scale += total;
   if (!coder.Scale(scale))

@@ -43,6 +43,8 @@ bool PpmModel::InitFromStream(LzDecoder* decoder, int32_t* escape) {
 }
 
 int32_t PpmModel::DecodeByte() {
+  if (rangeDecoder.damaged)
+    return -1;
   RangeDecodingCoder coder(rangeDecoder);
   const int32_t c = DecodeWith(coder);
   coder.Store();

@@ -64,7 +64,9 @@ public:
   void RestartModel();
 
   // The decoding of one symbol with any coder (see PpmDecodeSteps.h),
-  // inlined into the caller's byte loop.
+  // inlined into the caller's byte loop. A damage of the input is seen
+  // when a symbol shifts bytes in: the caller makes sure the range decoder
+  // is not damaged already.
   template <class Coder>
   [[gnu::always_inline]] inline int32_t DecodeWith(Coder& coder);
 
@@ -103,6 +105,12 @@ public:
            list + kStateSize * n <= heap.heapEnd + kPpmUnitSize;
   }
   bool IsContext(uint32_t successor) const { return successor > heap.textPos; }
+  // Starts loading the context a state leads to, while the symbol is still
+  // being decoded: most symbols are the first state of their context, and
+  // the next symbol begins with that context.
+  void Prefetch(uint32_t successor) const {
+    __builtin_prefetch(At(successor < heap.heapEnd ? successor : 0));
+  }
 
   static constexpr uint32_t kStateSize = 6;
 
@@ -136,7 +144,7 @@ private:
   template <class Coder>
   [[gnu::always_inline]] inline bool DecodeFirst(Coder& coder);
   template <class Coder>
-  bool DecodeEscapes(Coder& coder);
+  Coder DecodeEscapes(Coder coder);
   template <class Coder>
   bool DecodeMasked(Coder& coder);
   void RaiseFirst(uint32_t x, uint32_t p, uint32_t scale);

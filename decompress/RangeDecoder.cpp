@@ -16,6 +16,17 @@ constexpr int32_t kRefillPosition = kInputSize - kInputBorderMargin;  // 32,738
     code = (code << 8) | NextByte();
 }
 
+bool RangeDecoder::Normalize() {
+  while (!Normalized(low, range)) {
+    if ((low ^ (low + range)) >= kPpmRangeTop)  // only the range is too small
+      range = (0 - low) & (kPpmRangeBottom - 1);
+    code = (code << 8) | NextByte();
+    range <<= 8;
+    low <<= 8;
+  }
+  return !damaged;
+}
+
 // Refills near the buffer's end, and also whenever no valid byte is left,
 // since a short read can leave the valid end well before it. A failed
 // refill damages the stream; the bytes still in the buffer are read.

@@ -31,47 +31,22 @@ public:
     return b & 0xFF;
   }
 
-  // The count of the next symbol on the given scale. False when the range
-  // left is smaller than the scale (a damaged stream: the division would
-  // be by zero) or when the count lies outside the scale.
-  bool GetCount(uint32_t scale, uint32_t* count) {
-    range /= scale;
-    if (range == 0)
-      return false;
-    *count = (code - low) / range;
-    return *count < scale;
+  // Whether no byte needs to come in: low and low + range differ in the
+  // top byte, and the range is at least 2^15.
+  static bool Normalized(uint32_t low, uint32_t range) {
+    return (low ^ (low + range)) >= kPpmRangeTop && range >= kPpmRangeBottom;
   }
-  // Whether the count on a scale of 2^bits lies below b: the count's
-  // division becomes a product, which stays below 2^32 since b < 2^bits.
-  bool BelowOnShiftScale(uint32_t bits, uint32_t b) {
-    range >>= bits;
-    return code - low < b * range;
-  }
-  void Consume(uint32_t lowCount, uint32_t highCount) {
-    low += range * lowCount;
-    range *= highCount - lowCount;
-  }
-  // Shifts bytes in while the top byte of low is not settled, or while the
-  // range is too small; only in that second case is the range first cut
-  // back to what is left below the next multiple of 2^15.
-  // Most symbols shift nothing: the hint keeps the byte input's register
-  // traffic off that path.
-  void Normalize() {
-    for (;;) {
-      if ((low ^ (low + range)) >= kPpmRangeTop) {
-        if (__builtin_expect(range >= kPpmRangeBottom, 1))
-          return;
-        range = (0 - low) & (kPpmRangeBottom - 1);
-      }
-      code = (code << 8) | NextByte();
-      range <<= 8;
-      low <<= 8;
-    }
-  }
+  // Shifts bytes in while low and low + range agree in the top byte, or
+  // while the range is too small; only in that second case is the range
+  // first cut back to what is left below the next multiple of 2^15. False
+  // once the input has failed.
+  bool Normalize();
 
+  // No two of low, code and range are neighbours: as a pair they would be
+  // copied into a vector register and taken apart again at every symbol.
   uint32_t low = 0;
-  uint32_t code = 0;
-  uint32_t range = 0;
-  bool damaged = false;  // a byte was wanted past the valid input
   LzDecoder* input = nullptr;
+  uint32_t code = 0;
+  bool damaged = false;  // a byte was wanted past the valid input
+  uint32_t range = 0;
 };

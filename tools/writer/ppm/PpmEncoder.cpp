@@ -29,8 +29,10 @@ struct EncodingCoder {
   }
   bool Picks(uint32_t, uint32_t symbol) const { return symbol == target; }
   void Consume(uint32_t low, uint32_t high) { rc->Encode(low, high); }
-  void Normalize() { rc->Normalize(); }
-  bool Damaged() const { return false; }
+  bool Normalize() {
+    rc->Normalize();
+    return true;
+  }
 };
 
 }  // namespace
