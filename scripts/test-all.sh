@@ -21,10 +21,12 @@ wants() {
   return 1
 }
 
+failures=$(mktemp)
+trap 'rm -f "$failures"' EXIT
 wine_root=$BUILD_ROOT/win64/wine
 if wants win64; then
   "$here/test-env.sh" start "$wine_root" || exit 1
-  trap '"$here/test-env.sh" stop "$wine_root"' EXIT
+  trap '"$here/test-env.sh" stop "$wine_root"; rm -f "$failures"' EXIT
 fi
 
 passed=0 failed=0
@@ -43,6 +45,25 @@ run_ctest() {
   total=$(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$line")
   bad=$(sed -E 's/.* ([0-9]+) tests failed.*/\1/' <<<"$line")
   passed=$((passed + total - bad)) failed=$((failed + bad))
+  [ "$bad" -eq 0 ] || failure_tails "$log" >> "$failures"
+}
+
+# The last lines each failed test printed, taken from a ctest log, so that
+# they can be shown again at the end, where a reader of the run looks first.
+failure_tails() {
+  awk -v keep=40 '
+    function flush(  i, first) {
+      if (!grab) return
+      first = n > keep ? n - keep + 1 : 1
+      print "-- " title
+      for (i = first; i <= n; i++) print buf[i]
+      grab = 0
+    }
+    /^ *[0-9]+\/[0-9]+ Test +#[0-9]+: / { flush() }
+    /^ *Start +[0-9]+: / || /tests passed, [0-9]+ tests failed/ { flush() }
+    /^ *[0-9]+\/[0-9]+ Test +#[0-9]+: .*\*\*\*/ { grab = 1; n = 0; title = $0; next }
+    grab { buf[++n] = $0 }
+    END { flush() }' "$1"
 }
 
 wants native && run_ctest native -j"${YUL_JOBS:-$(nproc)}"
@@ -66,5 +87,9 @@ for check in check-format.sh check-includes.sh; do
   if "$here/$check"; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
 done
 
+if [ -s "$failures" ]; then
+  echo "== what the failed tests printed last"
+  cat "$failures"
+fi
 echo "test-all: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

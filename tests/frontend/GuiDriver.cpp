@@ -118,6 +118,7 @@ struct Driver {
   HWND window = nullptr;
   std::vector<std::string> forbidden;
   std::map<std::string, DialogLayout> layouts;
+  ULONGLONG startTick = GetTickCount64();
 };
 
 std::string Expand(const Driver& d, const std::string& line) {
@@ -823,7 +824,10 @@ bool Run(Driver& d, const std::string& raw) {
   std::getline(in >> std::ws, rest, kEndOfText);
   if (command.empty() || command[0] == '#')
     return true;
-  std::printf("> %s\n", line.c_str());
+  // Each line with the seconds since the script began, so a failed run shows
+  // which step took its time.
+  std::printf("> %6.1f %s\n", static_cast<double>(GetTickCount64() - d.startTick) / 1000,
+              line.c_str());
   std::fflush(stdout);
   if (command == "use")
     return d.program = rest, true;
