@@ -61,7 +61,7 @@ failure_tails() {
     }
     /^ *[0-9]+\/[0-9]+ Test +#[0-9]+: / { flush() }
     /^ *Start +[0-9]+: / || /tests passed, [0-9]+ tests failed/ { flush() }
-    /^ *[0-9]+\/[0-9]+ Test +#[0-9]+: .*\*\*\*/ { grab = 1; n = 0; title = $0; next }
+    /^ *[0-9]+\/[0-9]+ Test +#[0-9]+: .*\*\*\*/ && !/\*\*\*Skipped/ { grab = 1; n = 0; title = $0; next }
     grab { buf[++n] = $0 }
     END { flush() }' "$1"
 }
