@@ -16,7 +16,7 @@ uint32_t AllocationSize(uint32_t size) {
 
 // Sizes of the classes: 1 to 4 units by one, to 12 by two, to 24 by three,
 // then by four up to 128.
-void FillClassSizes(uint8_t* indexToUnits) {
+[[gnu::cold]] void FillClassSizes(uint8_t* indexToUnits) {
   uint32_t units = 0;
   for (int i = 0; i < kPpmClassCount; i++) {
     units += i < 4 ? 1 : i < 8 ? 2 : i < 12 ? 3 : 4;
@@ -26,7 +26,7 @@ void FillClassSizes(uint8_t* indexToUnits) {
 
 }  // namespace
 
-bool PpmHeap::Allocate(uint32_t megabytes) {
+[[gnu::cold]] bool PpmHeap::Allocate(uint32_t megabytes) {
   const uint32_t size = megabytes * kPpmMegabyte;
   if (size == allocatedSize)
     return true;
@@ -44,7 +44,7 @@ bool PpmHeap::Allocate(uint32_t megabytes) {
   return true;
 }
 
-void PpmHeap::Release() {
+[[gnu::cold]] void PpmHeap::Release() {
   if (allocatedSize == 0)
     return;
   allocatedSize = 0;
@@ -54,7 +54,7 @@ void PpmHeap::Release() {
   heapEnd = textPos = 0;
 }
 
-void PpmHeap::Reset() {
+[[gnu::cold]] void PpmHeap::Reset() {
   memset(freeLists, 0, sizeof(freeLists));
   textPos = 0;
   mergeCountdown = 0;
@@ -159,7 +159,7 @@ void PpmHeap::FreeBlock(uint32_t block, uint32_t n) { Push(unitsToIndex[n - 1], 
 // During the merge every free block carries the stamp, its unit count and
 // the links of a doubly linked ring. The ring's head lives outside the
 // memory; the link value 0 stands for it.
-void PpmHeap::MergeFreeBlocks() {
+[[gnu::cold]] void PpmHeap::MergeFreeBlocks() {
   constexpr uint32_t kHead = 0;
   uint32_t headLinks[2] = {kHead, kHead};  // next, previous
   auto link = [&](uint32_t node, int which) -> uint32_t {

@@ -17,7 +17,7 @@ uint32_t OrderFromCode(uint32_t flags) {
 
 }  // namespace
 
-bool PpmModel::InitFromStream(LzDecoder* decoder, int32_t* escape) {
+[[gnu::cold]] bool PpmModel::InitFromStream(LzDecoder* decoder, int32_t* escape) {
   rangeDecoder.input = decoder;
   rangeDecoder.damaged = false;
   const uint32_t flags = rangeDecoder.NextByte();
@@ -54,12 +54,12 @@ int32_t PpmModel::DecodeByte() {
 // A heap of the error model's size is kept (Allocate replaces one of any
 // other size), so a run of damaged entries does not free and allocate the
 // same block for each of them.
-void PpmModel::ResetAfterError() {
+[[gnu::cold]] void PpmModel::ResetAfterError() {
   heap.Allocate(kPpmErrorHeapMegabytes);
   StartModel(kPpmErrorOrder);
 }
 
-void PpmModel::StartModel(uint32_t order) {
+[[gnu::cold]] void PpmModel::StartModel(uint32_t order) {
   maskStamp = 1;
   maxOrder = order;
   RestartModel();
@@ -80,7 +80,7 @@ void PpmModel::StartModel(uint32_t order) {
   seeDummy.shift = kPpmSeePeriodBits;
 }
 
-void PpmModel::RestartModel() {
+[[gnu::cold]] void PpmModel::RestartModel() {
   memset(symbolMask, 0, sizeof(symbolMask));
   heap.Reset();
   runLengthStart = -int32_t(maxOrder < kPpmRunOrderCap ? maxOrder : kPpmRunOrderCap) - 1;
@@ -113,13 +113,6 @@ void PpmModel::RestartModel() {
       seeContexts[i][k].count = kPpmSeeInitialCount;
     }
   }
-}
-
-void PpmModel::SwapStates(uint32_t a, uint32_t b) {
-  uint8_t t[kStateSize];
-  memcpy(t, At(a), kStateSize);
-  memcpy(At(a), At(b), kStateSize);
-  memcpy(At(b), t, kStateSize);
 }
 
 SeeContext* PpmModel::EscapeEstimate(uint32_t x, uint32_t d, uint32_t* scale) {

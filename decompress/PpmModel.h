@@ -95,7 +95,12 @@ public:
   static uint32_t OneState(uint32_t c) { return c + 2; }
   static uint32_t StateAt(uint32_t list, uint32_t i) { return list + kStateSize * i; }
   void CopyState(uint32_t to, uint32_t from) { memmove(At(to), At(from), kStateSize); }
-  void SwapStates(uint32_t a, uint32_t b);
+  void SwapStates(uint32_t a, uint32_t b) {
+    uint8_t t[kStateSize];
+    memcpy(t, At(a), kStateSize);
+    memcpy(At(a), At(b), kStateSize);
+    memcpy(At(b), t, kStateSize);
+  }
 
   // A context or list the model may follow: above the text, inside the heap.
   // One unsigned test: textPos never passes heapEnd.
@@ -118,9 +123,11 @@ public:
   RangeDecoder rangeDecoder;
   SeeContext seeContexts[kPpmSeeRows][kPpmSeeColumns] = {};
   SeeContext seeDummy = {};
+  // The two contexts are not neighbours: stored together as a pair, they
+  // would go through a vector register at every symbol.
   uint32_t currentContext = 0;
-  uint32_t topContext = 0;
   uint32_t hitState = 0;  // the state of the symbol just decoded; 0 while escaping
+  uint32_t topContext = 0;
   uint32_t maskedCount = 0;
   uint32_t escapeEstimate = 0;
   uint32_t orderDrop = 0;

@@ -15,7 +15,7 @@ constexpr uint32_t kBinaryGrowFreq = kPpmMaxFreq - 4;        // 120
 
 }  // namespace
 
-void PpmModel::Restart() {
+[[gnu::cold]] void PpmModel::Restart() {
   RestartModel();
   maskStamp = 0;  // the decoding clears the mask before it returns
 }
