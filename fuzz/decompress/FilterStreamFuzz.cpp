@@ -3,6 +3,9 @@
 // record forms, chains, solid continuation), packs them in LZ blocks or in
 // a PPM block and decodes them: the output must be the input again. Then the packed stream is
 // damaged at a few chosen bits and decoded once more, which must end cleanly.
+// A damaged stream that starts a new PPM model there gets 1 MiB of memory,
+// as in the PPM target: a larger model decodes the same way, but under the
+// sanitizer every model of another size costs fresh pages.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +13,8 @@
 #include <vector>
 
 #include "decompress/LzDecoder.h"
+#include "decompress/LzFormat.h"
+#include "decompress/PpmFormat.h"
 #include "tests/decompress/MemoryFlow.h"
 #include "tools/writer/filter/FilterStream.h"
 #include "tools/writer/lz/LzEncoder.h"
@@ -128,6 +133,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The last stream damaged, as a new entry: any ending but a crash.
   for (int i = 0; i < 3 && !packed.empty(); i++)
     packed[rng() % packed.size()] ^= uint8_t(1u << (rng() % 8));
+  if (packed.size() >= 2 && ((packed[0] << 8) & kBlockStartPpmFlag) &&
+      (packed[0] & kPpmFlagNewModel))
+    packed[1] = 0;  // 1 MiB
   flow.SetPacked(packed);
   flow.ClearOutput();
   decoder.outputLimit = input.size() + (data[3] >> 2) * 1000;

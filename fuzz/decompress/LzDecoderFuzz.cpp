@@ -5,12 +5,14 @@
 //
 // Byte 0: bit 0 the packing version (29 or 36), bit 1 a second solid entry;
 // byte 1: the output limit in KiB (0 means 4 MiB). The rest is packed data,
-// split in the middle when there are two entries. A PPM block at an
-// entry's start gets 1 MiB of model memory, as in the PPM target: a larger
-// model decodes the same way, but under the sanitizer each allocation of
-// another size than the last costs fresh pages and made this target crawl
-// (1 MiB is also the size of the model after a damaged stream, which keeps
-// its memory).
+// split in the middle when there are two entries. A new PPM model gets
+// 1 MiB of memory where the LZ data hands over to a PPM block (at an
+// entry's start or behind an LZ block, wherever the reference decoder
+// stops at one), as in the PPM target: a larger model decodes the same way,
+// but under the sanitizer each allocation of another size than the last
+// costs fresh pages and made this target crawl (1 MiB is also the size of
+// the model after a damaged stream, which keeps its memory). Headers inside
+// the PPM data keep their sizes.
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -26,10 +28,10 @@
 
 namespace {
 
-void BoundPpmMemory(std::vector<uint8_t>& packed) {
-  if (packed.size() >= 2 && ((packed[0] << 8) & kBlockStartPpmFlag) &&
-      (packed[0] & kPpmFlagNewModel))
-    packed[1] = 0;  // 1 MiB
+void BoundPpmMemory(std::vector<uint8_t>& packed, uint64_t offset) {
+  if (offset + 2 <= packed.size() && ((packed[offset] << 8) & kBlockStartPpmFlag) &&
+      (packed[offset] & kPpmFlagNewModel))
+    packed[offset + 1] = 0;  // 1 MiB
 }
 
 }  // namespace
@@ -52,16 +54,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::vector<uint8_t> entries[2] = {std::vector<uint8_t>(packed, packed + split),
                                      std::vector<uint8_t>(packed + split, packed + packedSize)};
-  for (std::vector<uint8_t>& entry : entries)
-    BoundPpmMemory(entry);
   for (int i = 0; i < (twoEntries ? 2 : 1); i++) {
-    realFlow.SetPacked(entries[i]);
-    realFlow.ClearOutput();
+    // The reference reads nothing past a PPM block's start, so bounding
+    // the block's memory changes none of its output.
     referenceFlow.SetPacked(entries[i]);
     referenceFlow.ClearOutput();
+    reference.Decode(&referenceFlow, limit, i == 1);
+    if (reference.reachedPpm())
+      BoundPpmMemory(entries[i], reference.ppmBlockOffset());
+    realFlow.SetPacked(entries[i]);
+    realFlow.ClearOutput();
     real.outputLimit = limit;
     real.Decompress(version, i == 1);
-    reference.Decode(&referenceFlow, limit, i == 1);
     if (reference.reachedPpm() || reference.stoppedAtFilterRecord()) {
       // The reference stops at a PPM block or a filter record: its output
       // comes first, and the windows are made equal again for the next

@@ -1,5 +1,12 @@
 // Arbitrary bytes packed by the writer's LZ encoder with options taken from
 // the first bytes, then decoded: the output must be the input again.
+//
+// An input is cut into at most kMaxBlocks blocks: every block makes the
+// decoder read and build its tables, which cost most of a run when a 4 KiB
+// input came in 64-byte blocks. Short inputs still get the smallest blocks,
+// and eight blocks reach every change between one block's tables and the
+// next.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -8,6 +15,10 @@
 #include "decompress/LzDecoder.h"
 #include "tests/decompress/MemoryFlow.h"
 #include "tools/writer/lz/LzEncoder.h"
+
+namespace {
+constexpr size_t kMaxBlocks = 8;
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2)
@@ -30,6 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   o.chainLength = 1 + (b & 15) * 4;
   o.blockBytes = 64 + size_t(b >> 4) * 97;
   const std::vector<uint8_t> input(data + 2, data + size);
+  o.blockBytes = std::max(o.blockBytes, (input.size() + kMaxBlocks - 1) / kMaxBlocks);
   encoder.SetOptions(o);
   flow.SetPacked(encoder.Encode(input.data(), input.size(), false));
   flow.ClearOutput();

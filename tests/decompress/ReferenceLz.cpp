@@ -3,6 +3,7 @@
 // in one of them shows up as a difference.
 #include "ReferenceLz.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -83,17 +84,24 @@ bool ReferenceLz::Refill() {
   int kept = fillEnd_ - bytePos_;
   if (kept < 0)
     return false;
+  // Every byte past fillEnd_ reads zero between refills; only what a refill
+  // moves or lets the flow touch is cleared again, since near the input's
+  // end a refill comes at every symbol.
   if (bytePos_ > 16384) {
     std::memmove(in_.data(), in_.data() + bytePos_, size_t(kept));
+    std::fill(in_.begin() + kept, in_.begin() + fillEnd_, 0);
+    dropped_ += uint64_t(bytePos_);
     bytePos_ = 0;
     fillEnd_ = kept;
   }
-  std::fill(in_.begin() + fillEnd_, in_.end(), 0);
   int n = (kInput - fillEnd_) / 16 * 16;
   int got = flow_->ReadPacked(in_.data() + fillEnd_, n);
-  if (got > 0)
-    fillEnd_ += got;
-  std::fill(in_.begin() + fillEnd_, in_.end(), 0);
+  // The flow may change its count rounded up to whole cipher blocks, and on
+  // a failure anything it was offered.
+  int touched = got < 0 ? n : std::min(n, (got + 15) / 16 * 16);
+  int valid = got > 0 ? got : 0;
+  std::fill(in_.begin() + fillEnd_ + valid, in_.begin() + fillEnd_ + touched, 0);
+  fillEnd_ += valid;
   return got != -1;
 }
 
@@ -217,6 +225,7 @@ void ReferenceLz::Decode(DataFlowPort* flow, uint64_t limit, bool solid) {
     windowPos_ = flushedPos_ = 0;
   }
   bytePos_ = bitPos_ = 0;
+  dropped_ = 0;
   written_ = 0;
   fillEnd_ = 0;
   stoppedAtFilterRecord_ = false;

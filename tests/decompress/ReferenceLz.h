@@ -20,6 +20,8 @@ public:
   // block starts before its record).
   void Decode(DataFlowPort* flow, uint64_t limit, bool solid);
   bool reachedPpm() const { return reachedPpm_; }
+  // Where in the entry's packed data that PPM block starts.
+  uint64_t ppmBlockOffset() const { return dropped_ + uint64_t(bytePos_); }
   // The last Decode stopped at a filter record.
   bool stoppedAtFilterRecord() const { return stoppedAtFilterRecord_; }
   // Zeroes the window, for a test that zeroes the real decoder's as well
@@ -49,6 +51,7 @@ private:
   DataFlowPort* flow_ = nullptr;
   std::vector<uint8_t> in_;
   int bytePos_ = 0, bitPos_ = 0, fillEnd_ = 0;
+  uint64_t dropped_ = 0;  // packed bytes moved out of in_ before bytePos_
   std::vector<uint8_t> window_;
   uint32_t windowPos_ = 0, flushedPos_ = 0;
   uint32_t dirtyEnd_ = 0;  // every byte from here on is still zero
