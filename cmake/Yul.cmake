@@ -40,13 +40,14 @@ endif()
 # whole stack committed at start: a frame larger than a page can then never
 # step over the guard page. The module creates no thread. Code built for
 # size branches through compares rather than jump tables, whose entries
-# each take a relocation too.
+# each take a relocation too, and aligns its arrays only as far as their
+# types ask (speed code keeps every array of 32 bytes or more at 32).
 set(YUL_SIZE_OPTIONS -Os)
 set(YUL_SPEED_OPTIONS -O2 -falign-jumps=1)
 if(YUL_WINDOWS AND CMAKE_SIZEOF_VOID_P EQUAL 4)
   set(YUL_STACK_SIZE 0x200000)
-  list(APPEND YUL_SIZE_OPTIONS -fno-jump-tables)
-  list(APPEND YUL_SPEED_OPTIONS -fjump-tables)
+  list(APPEND YUL_SIZE_OPTIONS -fno-jump-tables -malign-data=abi)
+  list(APPEND YUL_SPEED_OPTIONS -fjump-tables -malign-data=compat)
   target_compile_options(yul_product_flags INTERFACE
     -fomit-frame-pointer -mpreferred-stack-boundary=2
     -mno-accumulate-outgoing-args -mno-stack-arg-probe)

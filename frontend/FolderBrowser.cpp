@@ -5,6 +5,7 @@
 #include <shlwapi.h>
 
 #include "platform/FileSystem.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ AutoCompleteFunction gAutoComplete;  // looked up until it is found
 
 HWND EditOf(HWND control) {
   char name[kClassNameSize];
-  if (GetClassNameA(control, name, sizeof name) > 0 && lstrcmpiA(name, "EDIT") != 0) {
+  if (GetClassNameA(control, name, sizeof name) > 0 && CompareNoCase(name, "EDIT") != 0) {
     return FindWindowExA(control, nullptr, "EDIT", nullptr);
   }
   return control;

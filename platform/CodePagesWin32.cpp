@@ -1,6 +1,7 @@
 // The parts of Text.h that belong to the system's code pages: the lead-byte
 // table, conversions through the ANSI and OEM code pages, the user locale's
 // comparison and single-character upper-casing.
+#include <string.h>
 #include <windows.h>
 
 #include "platform/Text.h"
@@ -14,14 +15,20 @@ void FillLeadByteTable(uint8_t* table) {
   }
 }
 
-void AnsiToOem(const char* source, char* destination) { CharToOemA(source, destination); }
+// The counted forms, given the terminator too, do what the string forms do;
+// the module imports only them.
+void AnsiToOem(const char* source, char* destination) {
+  CharToOemBuffA(source, destination, static_cast<DWORD>(strlen(source) + 1));
+}
 
-void OemToAnsi(const char* source, char* destination) { OemToCharA(source, destination); }
+void OemToAnsi(const char* source, char* destination) {
+  OemToCharBuffA(source, destination, static_cast<DWORD>(strlen(source) + 1));
+}
 
 const char* OemToAnsiScratch(const char* source) {
   static char scratch[kNameBufferSize];
   CopyStringTruncated(scratch, source, sizeof scratch);
-  OemToCharA(scratch, scratch);
+  OemToAnsi(scratch, scratch);
   return scratch;
 }
 

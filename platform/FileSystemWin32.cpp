@@ -228,7 +228,10 @@ bool SetFoundTimes(const char* name, const WideChar* nameW, const FoundEntry& en
   return done;
 }
 
-bool RenamePath(const char* from, const char* to) { return MoveFileA(from, to) != 0; }
+// MoveFileEx with MOVEFILE_COPY_ALLOWED is what MoveFile does.
+bool RenamePath(const char* from, const char* to) {
+  return MoveFileExA(from, to, MOVEFILE_COPY_ALLOWED) != 0;
+}
 
 void GetFullPath(const char* source, char* destination) {
   char full[kNameBufferSize];

@@ -54,7 +54,7 @@ void DeleteAtRestart(const char* name) {
     if (GetFileAttributesA(moved) == INVALID_FILE_ATTRIBUTES)
       break;
   }
-  if (MoveFileA(name, moved) && GetNtMajorVersion() != 0)
+  if (RenamePath(name, moved) && GetNtMajorVersion() != 0)
     MoveFileExA(moved, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
 }
 

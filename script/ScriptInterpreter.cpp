@@ -13,9 +13,12 @@
 
 namespace {
 
-const char* const kCommandWords[kScriptCommandCount] = {
-    "Delete", "Text",     "Title",   "Path",     "Silent",   "Overwrite",
-    "Setup",  "TempMode", "License", "Presetup", "Shortcut", "SavePath"};
+// The command words in the order of their numbers, one after the other,
+// each with its terminator: one string, where a table of pointers would
+// take a relocation each.
+constexpr char kCommandWords[] =
+    "Delete\0Text\0Title\0Path\0Silent\0Overwrite\0"
+    "Setup\0TempMode\0License\0Presetup\0Shortcut\0SavePath";
 
 constexpr int kQuestionLimit = 2048;
 constexpr int kTitleSize = 512;  // at most 511
@@ -47,8 +50,9 @@ bool SameText(const char* a, const char* b) {
 }
 
 int FindCommand(const char* name) {
-  for (int i = 0; i < kScriptCommandCount; i++)
-    if (CompareNoCase(name, kCommandWords[i]) == 0)
+  const char* word = kCommandWords;
+  for (int i = 0; i < kScriptCommandCount; i++, word += strlen(word) + 1)
+    if (CompareNoCase(name, word) == 0)
       return i;
   return -1;
 }

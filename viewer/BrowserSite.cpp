@@ -100,7 +100,7 @@ STDMETHODIMP BrowserSite::GetWindowContext(IOleInPlaceFrame** frame, IOleInPlace
   AddRef();
   *document = nullptr;
   GetClientRect(window, position);
-  CopyRect(clip, position);
+  *clip = *position;
   info->cb = sizeof(OLEINPLACEFRAMEINFO);
   info->fMDIApp = FALSE;
   info->hwndFrame = window;
@@ -149,7 +149,6 @@ STDMETHODIMP BrowserSite::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS
                                  EXCEPINFO*, UINT*) {
   if (id != DISPID_AMBIENT_DLCONTROL || (flags & DISPATCH_PROPERTYGET) == 0 || result == nullptr)
     return DISP_E_MEMBERNOTFOUND;
-  VariantInit(result);
   result->vt = VT_I4;
   result->lVal = kBrowserDownloadControl;
   return S_OK;

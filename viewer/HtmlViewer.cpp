@@ -38,8 +38,7 @@ void NavigateToBlank(IWebBrowser2* browser) {
   BSTR url = SysAllocString(kBlankPage);
   if (url == nullptr)
     return;
-  VARIANT none;
-  VariantInit(&none);
+  VARIANT none = {};  // VT_EMPTY
   browser->Navigate(url, &none, &none, &none, &none);
   SysFreeString(url);
 }
