@@ -192,6 +192,14 @@ struct MatchHistory {
   int32_t lowRepeat;
 };
 
+// Moves the distances before entry k one place up, over entry k. The
+// choices are indexes rather than branches: which recent distance a symbol
+// takes is as unpredictable as the data.
+inline void MoveUpTo(uint32_t* distances, uint32_t k) {
+  for (uint32_t i = kRecentDistances - 1; i > 0; i--)
+    distances[i] = distances[i - uint32_t(k >= i)];
+}
+
 }  // namespace
 
 LzDecoder::StepResult LzDecoder::DecodeLzSymbols() {
@@ -235,15 +243,19 @@ LzDecoder::StepResult LzDecoder::DecodeLzSymbols() {
     if (symbol < kLiteralSymbols) {
       win[pos++] = uint8_t(symbol);
       // A word that holds two codes after a refill takes a second literal
-      // without one; anything else waits for the next round.
+      // without one, and without a branch: whether the next symbol is a
+      // literal is as unpredictable as the data. When it is not, its code
+      // stays unread and the byte at pos is written back as it was (it is
+      // the oldest of the window).
       if constexpr (BitWindow::kRefilled >= kAfterSymbol + kMaxCodeLength) {
         if (burstEnds())
           break;
-        uint32_t next = mainCodes.Lookup(in.Peek16());
-        if (DecodeTable::Value(next) < kLiteralSymbols) {
-          in.Consume(DecodeTable::CodeLength(next));
-          win[pos++] = uint8_t(DecodeTable::Value(next));
-        }
+        const uint32_t next = mainCodes.Lookup(in.Peek16());
+        const uint32_t take = 0u - uint32_t(DecodeTable::Value(next) < kLiteralSymbols);
+        const uint32_t old = win[pos];
+        win[pos] = uint8_t(old ^ ((old ^ DecodeTable::Value(next)) & take));
+        pos -= take;
+        in.Consume(DecodeTable::CodeLength(next) & take);
       }
     } else if (symbol >= kSymbolLongMatch) {
       constexpr uint32_t kAfterLength = BitWindow::After(kAfterSymbol, kLengthExtraBits);
@@ -292,9 +304,7 @@ LzDecoder::StepResult LzDecoder::DecodeLzSymbols() {
       // The distance moves to the front; the ones before it move up.
       uint32_t k = symbol - kSymbolRecentDistance;
       uint32_t distance = h.distances[k];
-      h.distances[3] = k >= 3 ? h.distances[2] : h.distances[3];
-      h.distances[2] = k >= 2 ? h.distances[1] : h.distances[2];
-      h.distances[1] = k >= 1 ? h.distances[0] : h.distances[1];
+      MoveUpTo(h.distances, k);
       h.distances[0] = distance;
       in.Prepare<kAfterSymbol, kMaxCodeLength>();
       uint32_t slot = in.DecodeEntry(repeatLengthTable);

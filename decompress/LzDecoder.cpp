@@ -75,16 +75,18 @@ void LzDecoder::Decompress(uint8_t version, bool solid) {
 
 // Unread bytes move to the buffer's start only once more than half of it was
 // consumed, so most refills append. Everything from inputFillEnd to the end
-// of the spare bytes is zero whenever this returns.
+// of the spare bytes is zero whenever this returns. The bytes a move leaves
+// behind are mostly read over at once, so only what the read leaves of them
+// is cleared.
 [[gnu::cold]] bool LzDecoder::RefillInput() {
   uint8_t* buffer = bitReader.buffer;
   int32_t kept = inputFillEnd - bitReader.bytePos;
   if (kept < 0)
     return false;
+  int32_t staleEnd = inputFillEnd;  // bytes below it past the fill may be old
   if (bitReader.bytePos > kInputMoveThreshold) {
     if (kept > 0)
       memmove(buffer, buffer + bitReader.bytePos, size_t(kept));
-    memset(buffer + kept, 0, size_t(inputFillEnd - kept));
     bitReader.bytePos = 0;
     inputFillEnd = kept;
   }
@@ -100,6 +102,8 @@ void LzDecoder::Decompress(uint8_t version, bool solid) {
   if (got > 0)
     inputFillEnd += got;
   int32_t dirtyEnd = inputFillEnd - (got > 0 ? got : 0) + touched;
+  if (dirtyEnd < staleEnd)
+    dirtyEnd = staleEnd;
   if (dirtyEnd > inputFillEnd)
     memset(buffer + inputFillEnd, 0, size_t(dirtyEnd - inputFillEnd));
   inputBorder = inputFillEnd - kInputBorderMargin;
