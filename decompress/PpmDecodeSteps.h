@@ -237,6 +237,8 @@ bool PpmModel::DecodeMasked(Coder& coder) {
   const uint32_t list = Stats(x);
   if (n <= maskedCount || !ValidList(list, n))
     return false;
+  // The list is fetched while the estimate waits for the suffix.
+  Prefetch(list);
   const uint32_t d = n - maskedCount;
   uint32_t scale;
   SeeContext* see = EscapeEstimate(x, d, &scale);
@@ -247,13 +249,14 @@ bool PpmModel::DecodeMasked(Coder& coder) {
   uint32_t states[kPpmSymbols];
   uint32_t found = 0;
   uint32_t total = 0;
-  const uint8_t* const first = At(list);
+  const uint8_t* p = At(list);
+  const uint8_t* const end = p + kStateSize * n;
   const uint8_t mask = maskStamp;
-  for (uint32_t i = 0, offset = 0; i < n; i++, offset += kStateSize) {
-    const uint32_t open = symbolMask[first[offset]] != mask;
-    states[found] = list + offset;
+  for (uint32_t offset = list; p != end; p += kStateSize, offset += kStateSize) {
+    const uint32_t open = symbolMask[p[0]] != mask;
+    states[found] = offset;
     found += open;
-    total += first[offset + 1] & (0u - open);
+    total += p[1] & (0u - open);
   }
   if (found != d)
     return false;
