@@ -33,9 +33,10 @@ uint32_t PpmModel::FindSymbol(uint32_t c, uint32_t symbol) const {
   const uint32_t list = Stats(c);
   if (!ValidList(list, n))
     return 0;
-  for (uint32_t i = 0; i < n; i++)
-    if (Symbol(StateAt(list, i)) == symbol)
-      return StateAt(list, i);
+  const uint8_t* const first = At(list);
+  for (const uint8_t *p = first, *end = first + kStateSize * n; p != end; p += kStateSize)
+    if (p[0] == symbol)
+      return list + uint32_t(p - first);
   return 0;
 }
 
