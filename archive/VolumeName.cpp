@@ -1,6 +1,7 @@
-// Stepping a volume name to the next volume's; see VolumeName.h. One
-// algorithm for both forms of a name: the narrow form finds its extension
-// over double-byte characters, the wide one unit by unit.
+// Stepping a volume name to the next volume's; see VolumeName.h. One walk
+// for both forms of a name: the narrow form finds its extension and number
+// over double-byte characters, the wide one unit by unit, and the edits
+// after that touch only ASCII units at the positions found.
 #include "archive/VolumeName.h"
 
 #include <string.h>
@@ -12,28 +13,58 @@ namespace {
 constexpr char kVolumeExtension[] = "yul";
 constexpr char kModuleExtension[] = "exe";
 constexpr char kSfxExtension[] = "sfx";
+constexpr size_t kNoExtension = ~size_t{0};
 
-template <typename Char>
-bool IsDigit(Char c) {
-  return c >= '0' && c <= '9';
+// A name in either form, seen unit by unit: the characters of the wide
+// form, the bytes of the narrow one.
+struct Name {
+  void* text;
+  bool wide;
+};
+
+char* Narrow(const Name& name) { return static_cast<char*>(name.text); }
+WideChar* Wide(const Name& name) { return static_cast<WideChar*>(name.text); }
+size_t UnitSize(const Name& name) { return name.wide ? sizeof(WideChar) : sizeof(char); }
+
+unsigned UnitAt(const Name& name, size_t i) {
+  return name.wide ? Wide(name)[i] : static_cast<uint8_t>(Narrow(name)[i]);
 }
 
-size_t Length(const char* text) { return strlen(text); }
-size_t Length(const WideChar* text) { return WideLength(text); }
-
-char* Extension(char* name) { return FindExtension(name); }
-WideChar* Extension(WideChar* name) { return FindExtensionW(name); }
-
-char* VolumeNumber(char* name) { return FindVolumeNumber(name); }
-WideChar* VolumeNumber(WideChar* name) { return FindVolumeNumberW(name); }
-
-bool SameExtension(const char* text, const char* extension) {
-  return CompareNoCase(text, extension) == 0;
+void SetUnit(const Name& name, size_t i, unsigned c) {
+  if (name.wide)
+    Wide(name)[i] = static_cast<WideChar>(c);
+  else
+    Narrow(name)[i] = static_cast<char>(c);
 }
 
-// The extensions compared are plain ASCII: folding ASCII letters is enough.
-bool SameExtension(const WideChar* text, const char* extension) {
-  for (;; text++, extension++) {
+size_t Length(const Name& name) {
+  return name.wide ? WideLength(Wide(name)) : strlen(Narrow(name));
+}
+
+bool IsDigit(unsigned c) { return c >= '0' && c <= '9'; }
+
+// The position of the extension's dot, or kNoExtension.
+size_t ExtensionDot(const Name& name) {
+  if (name.wide) {
+    const WideChar* dot = FindExtensionW(Wide(name));
+    return dot != nullptr ? static_cast<size_t>(dot - Wide(name)) : kNoExtension;
+  }
+  const char* dot = FindExtension(Narrow(name));
+  return dot != nullptr ? static_cast<size_t>(dot - Narrow(name)) : kNoExtension;
+}
+
+size_t VolumeNumber(const Name& name) {
+  if (name.wide)
+    return static_cast<size_t>(FindVolumeNumberW(Wide(name)) - Wide(name));
+  return static_cast<size_t>(FindVolumeNumber(Narrow(name)) - Narrow(name));
+}
+
+// The extensions compared are plain ASCII: in the wide form, folding ASCII
+// letters is enough.
+bool SameExtension(const Name& name, size_t pos, const char* extension) {
+  if (!name.wide)
+    return CompareNoCase(Narrow(name) + pos, extension) == 0;
+  for (const WideChar* text = Wide(name) + pos;; text++, extension++) {
     WideChar c = *text;
     if (c >= 'A' && c <= 'Z')
       c = static_cast<WideChar>(c - 'A' + 'a');
@@ -45,102 +76,102 @@ bool SameExtension(const WideChar* text, const char* extension) {
 }
 
 // Replaces the name from pos on by the ASCII text.
-template <typename Char>
-bool ReplaceTail(Char* name, size_t size, size_t pos, const char* text) {
+bool ReplaceTail(const Name& name, size_t size, size_t pos, const char* text) {
   const size_t length = strlen(text);
   if (pos + length >= size)
     return false;
   for (size_t i = 0; i <= length; i++)
-    name[pos + i] = static_cast<Char>(text[i]);
+    SetUnit(name, pos + i, static_cast<uint8_t>(text[i]));
   return true;
 }
 
-template <typename Char>
-bool InsertChar(Char* name, size_t size, size_t pos, Char c) {
+bool InsertUnit(const Name& name, size_t size, size_t pos, unsigned c) {
   const size_t length = Length(name);
   if (length + 1 >= size)
     return false;
-  memmove(name + pos + 1, name + pos, (length - pos + 1) * sizeof(Char));
-  name[pos] = c;
+  const size_t unit = UnitSize(name);
+  char* bytes = Narrow(name);
+  memmove(bytes + (pos + 1) * unit, bytes + pos * unit, (length - pos + 1) * unit);
+  SetUnit(name, pos, c);
   return true;
 }
 
 // Gives the name a volume extension where it has none of its own to count
 // in; *dot receives the position of the extension's dot.
-template <typename Char>
-bool PrepareExtension(Char* name, size_t size, size_t* dot) {
-  const Char* extension = Extension(name);
-  if (extension == nullptr) {
+bool PrepareExtension(const Name& name, size_t size, size_t* dot) {
+  *dot = ExtensionDot(name);
+  if (*dot == kNoExtension) {
     *dot = Length(name);
     return ReplaceTail(name, size, *dot, ".yul");
   }
-  *dot = static_cast<size_t>(extension - name);
-  const Char* text = extension + 1;
-  if (*text == 0 || SameExtension(text, kModuleExtension) || SameExtension(text, kSfxExtension))
-    return ReplaceTail(name, size, *dot + 1, kVolumeExtension);
+  const size_t text = *dot + 1;
+  if (UnitAt(name, text) == 0 || SameExtension(name, text, kModuleExtension) ||
+      SameExtension(name, text, kSfxExtension))
+    return ReplaceTail(name, size, text, kVolumeExtension);
   return true;
 }
 
 // The extension's last two characters count 00 to 99 and carry into its
 // first; any other extension starts the count at 00 after its first
 // character.
-template <typename Char>
-bool StepOldNumber(Char* name, size_t size, size_t dot) {
-  Char* text = name + dot + 1;
-  if (!IsDigit(text[1]) || !IsDigit(text[2]))
+bool StepOldNumber(const Name& name, size_t size, size_t dot) {
+  const size_t text = dot + 1;
+  if (!IsDigit(UnitAt(name, text + 1)) || !IsDigit(UnitAt(name, text + 2)))
     return ReplaceTail(name, size, dot + 2, "00");
-  for (int i = 2; i > 0; i--) {
-    if (text[i] != '9') {
-      text[i]++;
+  for (size_t i = 2; i > 0; i--) {
+    const unsigned c = UnitAt(name, text + i);
+    if (c != '9') {
+      SetUnit(name, text + i, c + 1);
       return true;
     }
-    text[i] = '0';
+    SetUnit(name, text + i, '0');
   }
-  text[0] = text[0] == '9' ? static_cast<Char>('A') : static_cast<Char>(text[0] + 1);
+  const unsigned first = UnitAt(name, text);
+  SetUnit(name, text, first == '9' ? 'A' : first + 1);
   return true;
 }
 
 // The volume number counts up in decimal; a carry out of its first digit
 // makes the number one digit longer.
-template <typename Char>
-bool StepNewNumber(Char* name, size_t size) {
-  Char* digit = VolumeNumber(name);
-  while (*digit == '9') {
-    *digit = '0';
-    if (digit == name || !IsDigit(digit[-1]))
-      return InsertChar(name, size, static_cast<size_t>(digit - name), static_cast<Char>('1'));
+bool StepNewNumber(const Name& name, size_t size) {
+  size_t digit = VolumeNumber(name);
+  while (UnitAt(name, digit) == '9') {
+    SetUnit(name, digit, '0');
+    if (digit == 0 || !IsDigit(UnitAt(name, digit - 1)))
+      return InsertUnit(name, size, digit, '1');
     digit--;
   }
-  (*digit)++;
+  SetUnit(name, digit, UnitAt(name, digit) + 1);
   return true;
 }
 
-template <typename Char>
-bool Step(Char* name, size_t size, bool oldNumbering) {
+bool Step(const Name& name, size_t size, bool oldNumbering) {
   // Worked on a copy, so that a name that does not fit leaves nothing
-  // half-changed.
-  Char work[kNameBufferSize];
+  // half-changed; the copy has room for either form.
+  WideChar work[kNameBufferSize];
   if (size > kNameBufferSize)
     size = kNameBufferSize;
   const size_t length = Length(name);
   if (length >= size)
     return false;
-  memcpy(work, name, (length + 1) * sizeof(Char));
+  const size_t unit = UnitSize(name);
+  memcpy(work, name.text, (length + 1) * unit);
+  const Name copy = {work, name.wide};
   size_t dot = 0;
-  if (!PrepareExtension(work, size, &dot))
+  if (!PrepareExtension(copy, size, &dot))
     return false;
-  if (!(oldNumbering ? StepOldNumber(work, size, dot) : StepNewNumber(work, size)))
+  if (!(oldNumbering ? StepOldNumber(copy, size, dot) : StepNewNumber(copy, size)))
     return false;
-  memcpy(name, work, (Length(work) + 1) * sizeof(Char));
+  memcpy(name.text, work, (Length(copy) + 1) * unit);
   return true;
 }
 
 }  // namespace
 
 bool StepVolumeName(char* name, size_t size, bool oldNumbering) {
-  return Step(name, size, oldNumbering);
+  return Step(Name{name, false}, size, oldNumbering);
 }
 
 bool StepVolumeNameW(WideChar* name, size_t size, bool oldNumbering) {
-  return Step(name, size, oldNumbering);
+  return Step(Name{name, true}, size, oldNumbering);
 }
