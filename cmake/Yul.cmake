@@ -78,11 +78,12 @@ if(YUL_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# The Wine runner for the x86_64 tests: scripts/wine-run sets up the private
-# prefix, display and environment that scripts/test-env.sh prepared.
+# The Wine runner for the x86_64 tests: scripts/wine-test runs them through
+# scripts/wine-run, which sets up the private prefix, display and environment
+# that scripts/test-env.sh prepared.
 if(YUL_WINDOWS AND NOT YUL_NO_TEST_RUN)
   set(YUL_WINE_ROOT ${CMAKE_BINARY_DIR}/wine CACHE PATH "Wine prefix, home and temp root")
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${YUL_ROOT}/scripts/wine-run ${YUL_WINE_ROOT})
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${YUL_ROOT}/scripts/wine-test ${YUL_WINE_ROOT})
 endif()
 
 macro(yul_add_googletest)

@@ -11,7 +11,7 @@ if ! clang-format --dry-run -Werror "${sources[@]}" 2>/tmp/check-format.$$; then
   status=1
 fi
 rm -f /tmp/check-format.$$
-mapfile -t scripts < <(git ls-files 'scripts/*.sh' scripts/wine-run .ci/run)
+mapfile -t scripts < <(git ls-files 'scripts/*.sh' scripts/wine-run scripts/wine-test .ci/run)
 shellcheck "${scripts[@]}" || status=1
 [ "$status" -eq 0 ] && echo "format: clean"
 exit "$status"

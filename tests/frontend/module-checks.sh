@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Checks on the built modules: each imports system DLLs only, carries its
-# manifest with the matching processor architecture, the i686 one has its
-# whole stack committed (its code has no stack probes), and neither holds the
-# archive marker (not even its first six bytes, at which the catalog scan
-# stops) nor the translation block key as contiguous bytes (or the archive
-# search and the catalog scan would find the module itself).
+# manifest with the matching processor architecture, the i686 one (the one
+# shipped) has its whole stack committed (its code has no stack probes) and
+# stays within its size limit, and neither holds the archive marker (not even
+# its first six bytes, at which the catalog scan stops) nor the translation
+# block key as contiguous bytes (or the archive search and the catalog scan
+# would find the module itself).
 #   module-checks.sh <module.exe> <objdump> <architecture>  [more triples...]
 set -uo pipefail
 allowed='^(KERNEL32|USER32|GDI32|COMCTL32|COMDLG32|SHELL32|OLE32|OLEAUT32|ADVAPI32|SHLWAPI)\.dll$'
+shipped_size_limit=122880
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
 
@@ -25,6 +27,9 @@ while [ $# -ge 3 ]; do
   if [ "$arch" = x86 ]; then
     stack=$("$objdump" -p "$module" | awk '$1 == "SizeOfStackReserve" || $1 == "SizeOfStackCommit" {print $2}')
     [ "$(echo "$stack" | uniq | wc -l)" = 1 ] || fail "$module: stack not wholly committed ($stack)"
+    size=$(stat -c %s "$module")
+    [ "$size" -le "$shipped_size_limit" ] \
+      || fail "$module: $size bytes, over the limit of $shipped_size_limit"
   fi
   if LC_ALL=C grep -aqP 'Yul!\x1a\x07' "$module"; then fail "$module holds the archive marker"; fi
   if LC_ALL=C grep -aqF '***messages**' "$module"; then fail "$module holds the translation key"; fi
