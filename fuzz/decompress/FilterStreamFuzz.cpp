@@ -13,8 +13,7 @@
 #include <vector>
 
 #include "decompress/LzDecoder.h"
-#include "decompress/LzFormat.h"
-#include "decompress/PpmFormat.h"
+#include "fuzz/decompress/PpmMemoryBound.h"
 #include "tests/decompress/MemoryFlow.h"
 #include "tools/writer/filter/FilterStream.h"
 #include "tools/writer/lz/LzEncoder.h"
@@ -133,9 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The last stream damaged, as a new entry: any ending but a crash.
   for (int i = 0; i < 3 && !packed.empty(); i++)
     packed[rng() % packed.size()] ^= uint8_t(1u << (rng() % 8));
-  if (packed.size() >= 2 && ((packed[0] << 8) & kBlockStartPpmFlag) &&
-      (packed[0] & kPpmFlagNewModel))
-    packed[1] = 0;  // 1 MiB
+  BoundNewPpmModel(packed, 0);
   flow.SetPacked(packed);
   flow.ClearOutput();
   decoder.outputLimit = input.size() + (data[3] >> 2) * 1000;

@@ -21,20 +21,9 @@
 #include <vector>
 
 #include "decompress/LzDecoder.h"
-#include "decompress/LzFormat.h"
-#include "decompress/PpmFormat.h"
+#include "fuzz/decompress/PpmMemoryBound.h"
 #include "tests/decompress/MemoryFlow.h"
 #include "tests/decompress/ReferenceLz.h"
-
-namespace {
-
-void BoundPpmMemory(std::vector<uint8_t>& packed, uint64_t offset) {
-  if (offset + 2 <= packed.size() && ((packed[offset] << 8) & kBlockStartPpmFlag) &&
-      (packed[offset] & kPpmFlagNewModel))
-    packed[offset + 1] = 0;  // 1 MiB
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2)
@@ -61,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     referenceFlow.ClearOutput();
     reference.Decode(&referenceFlow, limit, i == 1);
     if (reference.reachedPpm())
-      BoundPpmMemory(entries[i], reference.ppmBlockOffset());
+      BoundNewPpmModel(entries[i], size_t(reference.ppmBlockOffset()));
     realFlow.SetPacked(entries[i]);
     realFlow.ClearOutput();
     real.outputLimit = limit;

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "decompress/LzDecoder.h"
-#include "decompress/PpmFormat.h"
+#include "fuzz/decompress/PpmMemoryBound.h"
 #include "tests/decompress/MemoryFlow.h"
 #include "tests/decompress/PpmTestSupport.h"
 
@@ -39,9 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   first.insert(first.end(), data + 2, data + split);
   std::vector<uint8_t> entries[2] = {first, std::vector<uint8_t>(data + split, data + size)};
   // The second entry may start a new PPM block of its own: bounded alike.
-  std::vector<uint8_t>& second = entries[1];
-  if (second.size() >= 2 && (second[0] & 0x80) && (second[0] & kPpmFlagNewModel))
-    second[1] = 0;
+  BoundNewPpmModel(entries[1], 0);
   for (int i = 0; i < (twoEntries ? 2 : 1); i++) {
     flow.SetPacked(entries[i]);
     flow.ClearOutput();
