@@ -5,7 +5,9 @@
 // damaged at a few chosen bits and decoded once more, which must end cleanly.
 // A damaged stream that starts a new PPM model there gets 1 MiB of memory,
 // as in the PPM target: a larger model decodes the same way, but under the
-// sanitizer every model of another size costs fresh pages.
+// sanitizer every model of another size costs fresh pages. Filter programs
+// get a small amount of work per entry (FilterWorkBound.h), far more than
+// the standard filters of the written streams take.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "decompress/LzDecoder.h"
+#include "fuzz/decompress/FilterWorkBound.h"
 #include "fuzz/decompress/PpmMemoryBound.h"
 #include "tests/decompress/MemoryFlow.h"
 #include "tools/writer/filter/FilterStream.h"
@@ -90,12 +93,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 4)
     return 0;
   static MemoryFlow flow;
-  static LzDecoder decoder(&flow);
+  static FilterWorkBoundFlow boundedFlow(&flow);
+  static LzDecoder decoder(&boundedFlow);
   static lzwriter::LzEncoder encoder(lzwriter::LzEncodeOptions::Fast());
   static ppmwriter::PpmStreamEncoder ppmEncoder(lzwriter::LzEncodeOptions::Fast());
   static filterwriter::FilterStreamWriter writer;
-  if (decoder.window == nullptr)
+  if (decoder.window == nullptr) {
+    boundedFlow.Bind(&decoder.filterVm);
     decoder.PrepareWindow();
+  }
 
   std::mt19937 rng(uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16);
   // One entry, or two with the second solid (splitting the input); both

@@ -12,7 +12,9 @@
 // but under the sanitizer each allocation of another size than the last
 // costs fresh pages and made this target crawl (1 MiB is also the size of
 // the model after a damaged stream, which keeps its memory). Headers inside
-// the PPM data keep their sizes.
+// the PPM data keep their sizes. Filter programs get a small amount of
+// work per entry (FilterWorkBound.h); the reference stops at the first
+// filter record, so that changes nothing it compares.
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "decompress/LzDecoder.h"
+#include "fuzz/decompress/FilterWorkBound.h"
 #include "fuzz/decompress/PpmMemoryBound.h"
 #include "tests/decompress/MemoryFlow.h"
 #include "tests/decompress/ReferenceLz.h"
@@ -29,10 +32,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2)
     return 0;
   static MemoryFlow realFlow, referenceFlow;
-  static LzDecoder real(&realFlow);
+  static FilterWorkBoundFlow boundedFlow(&realFlow);
+  static LzDecoder real(&boundedFlow);
   static ReferenceLz reference;
-  if (real.window == nullptr)
+  if (real.window == nullptr) {
+    boundedFlow.Bind(&real.filterVm);
     real.PrepareWindow();
+  }
 
   const uint8_t version = data[0] & 1 ? 36 : 29;
   const bool twoEntries = data[0] & 2;

@@ -3,9 +3,11 @@
 //
 // An input is cut into at most kMaxBlocks blocks: every block makes the
 // decoder read and build its tables, which cost most of a run when a 4 KiB
-// input came in 64-byte blocks. Short inputs still get the smallest blocks,
-// and eight blocks reach every change between one block's tables and the
-// next.
+// input came in 64-byte blocks, and still more than half of it with eight
+// blocks (building a lookup walks every prefix of it, under the fuzzer's
+// comparison hooks). Short inputs still get the smallest blocks, and four
+// blocks still reach every change between one block's tables and the next,
+// three times over.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -17,7 +19,7 @@
 #include "tools/writer/lz/LzEncoder.h"
 
 namespace {
-constexpr size_t kMaxBlocks = 8;
+constexpr size_t kMaxBlocks = 4;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
