@@ -235,9 +235,13 @@ LzDecoder::StepResult LzDecoder::DecodeLzSymbols() {
     return (in.Next() >= nearStop && in.Position() >= stopBit) || int32_t(pos) > posLimit;
   };
 
+  // The entry of the next symbol is looked up before its code is taken: a
+  // match looks it up before its copy, so that the table load and the
+  // choice of symbol type that waits for it run beside the copy.
+  in.Refill();
+  uint32_t entry = mainCodes.Lookup(in.Peek16());
   for (;;) {
-    in.Refill();
-    uint32_t entry = in.DecodeEntry(mainCodes);
+    in.Consume(DecodeTable::CodeLength(entry));
     uint32_t symbol = DecodeTable::Value(entry) & kMainSymbolMask;
 
     if (symbol < kLiteralSymbols) {
@@ -291,14 +295,24 @@ LzDecoder::StepResult LzDecoder::DecodeLzSymbols() {
       PushDistance(h.distances, distance);
       h.lastDistance = distance;
       h.lastLength = matchLength;
+      in.Refill();
+      entry = mainCodes.Lookup(in.Peek16());
       pos = CopyInWindow(win, pos, matchLength, distance);
+      if (burstEnds())
+        break;
+      continue;
     } else if (symbol >= kSymbolShortDistance) {
       in.Prepare<kAfterSymbol, kShortDistanceExtraBits>();
       uint32_t distance = FieldBase(entry) + in.Take(DecodeTable::ExtraBits(entry));
       PushDistance(h.distances, distance);
       h.lastDistance = distance;
       h.lastLength = 2;
+      in.Refill();
+      entry = mainCodes.Lookup(in.Peek16());
       pos = CopyInWindow(win, pos, 2, distance);
+      if (burstEnds())
+        break;
+      continue;
     } else if (symbol >= kSymbolRecentDistance) {
       constexpr uint32_t kAfterSlot = BitWindow::After(kAfterSymbol, kMaxCodeLength);
       // The distance moves to the front; the ones before it move up.
@@ -312,10 +326,20 @@ LzDecoder::StepResult LzDecoder::DecodeLzSymbols() {
       uint32_t matchLength = DecodeTable::Value(slot) + in.Take(DecodeTable::ExtraBits(slot));
       h.lastDistance = distance;
       h.lastLength = matchLength;
+      in.Refill();
+      entry = mainCodes.Lookup(in.Peek16());
       pos = CopyInWindow(win, pos, matchLength, distance);
+      if (burstEnds())
+        break;
+      continue;
     } else if (symbol == kSymbolRepeatLast) {
+      in.Refill();
+      entry = mainCodes.Lookup(in.Peek16());
       if (h.lastLength != 0)
         pos = CopyInWindow(win, pos, h.lastLength, h.lastDistance);
+      if (burstEnds())
+        break;
+      continue;
     } else {
       // End of block or filter record: read through the bit reader, with
       // the decoder's state written back first.
@@ -323,8 +347,18 @@ LzDecoder::StepResult LzDecoder::DecodeLzSymbols() {
       break;
     }
 
+    // After literals: with a word that holds two codes after a refill, at
+    // most two codes were taken since it and the next 16 bits are valid
+    // before the next refill, which then stays off the lookup's path.
     if (burstEnds())
       break;
+    if constexpr (BitWindow::kRefilled >= 2 * kAfterSymbol + 16) {
+      entry = mainCodes.Lookup(in.Peek16());
+      in.Refill();
+    } else {
+      in.Refill();
+      entry = mainCodes.Lookup(in.Peek16());
+    }
   }
 
   memcpy(oldDistances, h.distances, sizeof(h.distances));
