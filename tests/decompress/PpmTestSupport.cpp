@@ -1,7 +1,8 @@
 // The model walk and the chain decoding of the PPM tests.
 #include "PpmTestSupport.h"
 
-#include <set>
+#include <algorithm>
+#include <bitset>
 
 #include "MemoryFlow.h"
 #include "decompress/LzDecoder.h"
@@ -39,8 +40,11 @@ public:
       return "the root lacks symbols";
     // Every context, through the successors of the states: contexts one
     // order longer, or at the largest order the next one of that order.
+    // A context is seen at most once: it lies in the unit area, one flag
+    // per unit (any other offset fails its own check when first met).
     std::vector<uint32_t> stack{root};
-    std::set<uint32_t> seen{root};
+    seen_.assign(used_.size(), false);
+    See(root);
     while (!stack.empty()) {
       const uint32_t c = stack.back();
       stack.pop_back();
@@ -51,15 +55,15 @@ public:
         return "a context longer than the order";
       for (uint32_t s : States(c)) {
         uint32_t child = m_.Successor(s);
-        if (!m_.IsContext(child) || seen.count(child))
+        if (!m_.IsContext(child) || Seen(child))
           continue;
-        seen.insert(child);
+        See(child);
         if (!Context(child))
           return error_;
         stack.push_back(child);
       }
     }
-    if (!seen.count(m_.currentContext))
+    if (!Seen(m_.currentContext))
       return "the current context is not reachable from the root";
     if (m_.hitState == 0)
       return "no hit state for the next symbol";
@@ -70,6 +74,22 @@ private:
   bool Fail(const std::string& what) {
     error_ = what;
     return false;
+  }
+
+  // The unit of an offset in the unit area, or used_.size() for any other.
+  size_t UnitOf(uint32_t block) const {
+    if (block < h_.unitsStart || (block - h_.unitsStart) % kPpmUnitSize != 0)
+      return used_.size();
+    return std::min<size_t>((block - h_.unitsStart) / kPpmUnitSize, used_.size());
+  }
+  bool Seen(uint32_t c) const {
+    const size_t u = UnitOf(c);
+    return u < seen_.size() && seen_[u];
+  }
+  void See(uint32_t c) {
+    const size_t u = UnitOf(c);
+    if (u < seen_.size())
+      seen_[u] = true;
   }
 
   bool Mark(uint32_t block, uint32_t units) {
@@ -101,13 +121,23 @@ private:
     return true;
   }
 
-  std::vector<uint32_t> States(uint32_t c) const {
-    std::vector<uint32_t> out;
-    uint32_t n = m_.StatsCount(c);
-    if (n == 1)
-      return {PpmModel::OneState(c)};
-    for (uint32_t i = 0; i < n; i++)
-      out.push_back(PpmModel::StateAt(m_.Stats(c), i));
+  // The states of a context, without a heap allocation (the walk runs
+  // after every input of the PPM fuzz targets).
+  struct StateList {
+    uint32_t count = 0;
+    uint32_t at[kPpmSymbols];
+    const uint32_t* begin() const { return at; }
+    const uint32_t* end() const { return at + count; }
+  };
+  StateList States(uint32_t c) const {
+    StateList out;
+    const uint32_t n = m_.StatsCount(c);
+    if (n == 1) {
+      out.at[out.count++] = PpmModel::OneState(c);
+      return out;
+    }
+    for (uint32_t i = 0; i < n && i < kPpmSymbols; i++)
+      out.at[out.count++] = PpmModel::StateAt(m_.Stats(c), i);
     return out;
   }
 
@@ -119,11 +149,12 @@ private:
       return Fail("a state count of " + std::to_string(n));
     if (n > 1 && !Mark(m_.Stats(c), h_.ClassUnits((n + 1) / 2)))
       return Fail("a state list overlaps or leaves the unit area");
-    std::set<uint32_t> symbols;
+    std::bitset<kPpmSymbols> symbols;
     uint32_t sum = 0;
     for (uint32_t s : States(c)) {
-      if (!symbols.insert(m_.Symbol(s)).second)
+      if (symbols.test(m_.Symbol(s)))
         return Fail("a symbol twice in one context");
+      symbols.set(m_.Symbol(s));
       if (m_.Freq(s) == 0 || m_.Freq(s) > kPpmStateFreqCap)
         return Fail("a frequency of " + std::to_string(m_.Freq(s)));
       sum += m_.Freq(s);
@@ -134,12 +165,13 @@ private:
     if (suffix != 0) {
       if (!m_.ValidContext(suffix) || m_.StatsCount(suffix) < n)
         return Fail("a suffix smaller than its context");
-      std::set<uint32_t> known;
+      if (m_.StatsCount(suffix) > kPpmSymbols)
+        return Fail("a suffix state count of " + std::to_string(m_.StatsCount(suffix)));
+      std::bitset<kPpmSymbols> known;
       for (uint32_t s : States(suffix))
-        known.insert(m_.Symbol(s));
-      for (uint32_t sym : symbols)
-        if (!known.count(sym))
-          return Fail("a symbol its suffix does not know");
+        known.set(m_.Symbol(s));
+      if ((symbols & ~known).any())
+        return Fail("a symbol its suffix does not know");
     }
     return true;
   }
@@ -147,6 +179,7 @@ private:
   const PpmModel& m_;
   const PpmHeap& h_;
   std::vector<bool> used_;
+  std::vector<bool> seen_;
   std::string error_;
 };
 
