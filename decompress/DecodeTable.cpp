@@ -53,10 +53,12 @@ uint32_t CanonicalCode::Resolve(uint32_t f, uint32_t* length) const {
   return pos >= uint32_t(count) ? symbols[0] : symbols[pos];
 }
 
-// Fills a first-level lookup. A prefix resolves at once when all its
-// values fall between the limits of one code length L of at most fastBits
-// and give one symbol position; the prefixes of each length form one run,
-// so each length's run is walked once and every other prefix stays zero.
+// Fills a first-level lookup. The codes of each length L of at most
+// fastBits bits take one run of prefixes, 2^(fastBits - L) for each code in
+// symbol order: the limits below a length's codes are multiples of twice
+// their span (or capped at the top, past every prefix), so no prefix inside
+// the run straddles two positions, and each code's prefixes are filled at
+// once. Every other prefix stays zero.
 [[gnu::cold]] void CanonicalCode::FillLookup(uint32_t* fast, uint32_t fastBits) const {
   const uint32_t spanShift = 16 - fastBits;
   // The highest even value under a prefix lies this far above its lowest.
@@ -64,14 +66,18 @@ uint32_t CanonicalCode::Resolve(uint32_t f, uint32_t* length) const {
   memset(fast, 0, sizeof(fast[0]) << fastBits);
   for (uint32_t len = 1; len <= fastBits; len++) {
     const uint32_t low = limits[len - 1], high = limits[len];
+    if (high <= lastEven)
+      continue;
     // Prefixes p with p << spanShift >= low and (p << spanShift) + lastEven < high.
-    const uint32_t first = (low + (1u << spanShift) - 1) >> spanShift;
-    for (uint32_t prefix = first; (prefix << spanShift) + lastEven < high; prefix++) {
-      const uint32_t pos = RawPosition(prefix << spanShift, len);
-      if (pos != RawPosition((prefix << spanShift) + lastEven, len))
-        continue;
+    uint32_t prefix = (low + (1u << spanShift) - 1) >> spanShift;
+    const uint32_t end = (high - lastEven + (1u << spanShift) - 1) >> spanShift;
+    const uint32_t run = 1u << (fastBits - len);
+    for (uint32_t pos = bases[len]; prefix < end; pos++) {
       const uint32_t symbol = pos >= uint32_t(count) ? symbols[0] : symbols[pos];
-      fast[prefix] = SymbolFields(symbol) | len;
+      const uint32_t entry = SymbolFields(symbol) | len;
+      const uint32_t stop = end - prefix < run ? end : prefix + run;
+      while (prefix < stop)
+        fast[prefix++] = entry;
     }
   }
 }
