@@ -1,8 +1,9 @@
 // The Shortcut command: a link in one of the shell's special folders (the
 // desktop, the Programs menu, the Start menu, Startup), made through the
-// shell's link object. The subfolder comes from the archive: it is made
-// relative, and one that still climbs out ("a\..\..") is dropped, so the
-// link stays under the special folder.
+// shell's link object. The subfolder and the name come from the archive:
+// the subfolder is made relative, and one that still climbs out ("a\..\..")
+// is dropped, so the link stays under the special folder; the name is
+// repaired like an entry's, so that it names the link itself.
 #include <windows.h>
 #include <objbase.h>
 #include <shlobj.h>
@@ -144,6 +145,9 @@ void CreateScriptShortcut(char* const* fields) {
       FindNamePart(fields[kLinkName][0] != '\0' ? fields[kLinkName] : fields[kTarget]);
   if (FormatString(link, sizeof link, "%s%s", folder, name) >= static_cast<int>(sizeof link) - 1)
     return;
+  // A ':' in the name would save the link as a stream of another file there:
+  // the name is repaired as an entry's name is.
+  RepairOutputName(link + strlen(folder));
   const char* extension = FindExtension(link);
   if (extension == nullptr || CompareNoCase(extension, kLinkExtension) != 0) {
     if (strlen(link) + sizeof kLinkExtension > sizeof link)

@@ -1,8 +1,9 @@
 // The installation actions on the real system (under Wine): the destination
 // from Path values, the remembered destination's value name, Delete by mask
-// in the destination only, and the removal of only the temporary folder
-// this run made.
+// in the destination only, the removal of only the temporary folder this run
+// made, and the name of a shortcut.
 #include <windows.h>
+#include <shlobj.h>
 
 #include <gtest/gtest.h>
 
@@ -89,6 +90,39 @@ TEST_F(DeleteByMaskTest, DeletesMatchesInsideTheDestinationOnly) {
   DeleteByMask("sub\\*.tmp");
   EXPECT_FALSE(Exists(Path("dest\\sub\\deep.tmp")));
   EXPECT_TRUE(Exists(Path("sibling.tmp")));
+}
+
+class ShortcutTest : public Win32TestFolder {};
+
+// A link name is a file name from the archive: a ':' in it would save the
+// link as a stream of another file of that folder ("Read me" with the stream
+// " first.lnk"), so it is repaired as an entry's name is.
+TEST_F(ShortcutTest, LinkNameNeverNamesAStream) {
+  WriteAll(Path("app.exe"), "x");
+  char desktop[kScriptPathSize];
+  GetSpecialFolderPath(desktop, CSIDL_DESKTOPDIRECTORY);
+  ASSERT_NE(desktop[0], '\0');
+  const std::string folder = std::string(desktop) + "\\";
+  struct Case {
+    const char* linkName;
+    std::string link, unrepaired, stray;
+  } cases[] = {
+      {"Yul Read me: first", "Yul Read me_ first.lnk", "Yul Read me: first.lnk", "Yul Read me"},
+      // a drive prefix goes, the name after it is repaired
+      {"C:Yul drive:relative", "Yul drive_relative.lnk", "Yul drive:relative.lnk", "Yul drive"},
+  };
+  for (const Case& c : cases) {
+    char kind[] = "D", target[] = "app.exe", none[] = "";
+    char linkName[kScriptPathSize];
+    CopyStringTruncated(linkName, c.linkName, sizeof linkName);
+    char* fields[] = {kind, target, none, none, linkName, none};
+    CreateScriptShortcut(fields);
+    EXPECT_TRUE(Exists(folder + c.link)) << c.linkName;
+    EXPECT_FALSE(Exists(folder + c.unrepaired)) << c.linkName;
+    EXPECT_FALSE(Exists(folder + c.stray)) << c.linkName;
+    for (const std::string* name : {&c.link, &c.unrepaired, &c.stray})
+      DeleteFileA((folder + *name).c_str());
+  }
 }
 
 class TempFolderTest : public Win32TestFolder {
