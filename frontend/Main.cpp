@@ -93,7 +93,7 @@ void ShutDown() {
 // The dialog and the objects that live exactly as long as it does.
 void RunMainDialog() {
   UiModules modules;
-  gMessageCatalog.Load(gModulePath);
+  gMessageCatalog.Load(gModulePath, WideOrNull(gModulePathW));
   HtmlViewer startViewer;
   HtmlViewer licenseViewer;
   gStartViewer = &startViewer;

@@ -1,5 +1,6 @@
 // Loading the message catalog from the module file: the file named (or the
-// module's own folder for a bare name) is opened shared, its translation
+// module's own folder for a bare name, or the wide path where the module
+// keeps one) is opened shared, its translation
 // block found, read and decoded by CatalogReader on the DiskFile, and the
 // direction decided once.
 #include "frontend/MessageCatalog.h"
@@ -48,17 +49,19 @@ bool ResolveBlockFile(const char* fileName, char* path) {
 
 }  // namespace
 
-void MessageCatalog::Load(const char* moduleFileName) {
-  ReadBlock(moduleFileName);
+void MessageCatalog::Load(const char* moduleFileName, const WideChar* moduleFileNameW) {
+  ReadBlock(moduleFileName, moduleFileNameW);
   DetectDirection();
 }
 
-void MessageCatalog::ReadBlock(const char* fileName) {
+void MessageCatalog::ReadBlock(const char* fileName, const WideChar* wideName) {
   char path[kPathSize];
-  if (!ResolveBlockFile(fileName, path))
+  if (wideName != nullptr)
+    CopyStringTruncated(path, fileName, sizeof path);
+  else if (!ResolveBlockFile(fileName, path))
     return;
   CatalogFile file;
-  if (!file.Open(path, nullptr, true, false))
+  if (!file.Open(path, wideName, true, false))
     return;
   int32_t length = 0;
   if (char* block = ReadCatalogBlock(file, &length))

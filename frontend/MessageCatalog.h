@@ -9,15 +9,20 @@
 #include <windows.h>
 
 #include "frontend/CatalogText.h"
+#include "platform/Text.h"
 
 // Plain data: the one instance starts empty (no text, left to right).
 class MessageCatalog : public CatalogText {
 public:
-  // ReadBlock, then DetectDirection; once, before any dialog opens.
-  void Load(const char* moduleFileName);
+  // ReadBlock, then DetectDirection; once, before any dialog opens. The
+  // wide name, when given, is the one the file is opened by.
+  void Load(const char* moduleFileName, const WideChar* moduleFileNameW);
   // Finds, reads and decodes the block of the file; a name without '\' is
-  // taken from the module's own folder. Any problem leaves no catalog.
-  void ReadBlock(const char* fileName);
+  // taken from the module's own folder. A wide name, when given, is the
+  // whole path and is opened as it stands: the narrow form of a path with
+  // characters outside the ANSI code page names no file. Any problem leaves
+  // no catalog.
+  void ReadBlock(const char* fileName, const WideChar* wideName = nullptr);
   // Right to left when the module has a dialog resource named "RTL" or the
   // block's direction probe says so.
   void DetectDirection();

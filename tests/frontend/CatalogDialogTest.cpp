@@ -42,15 +42,18 @@ std::string TempPath(const std::string& name) {
 }
 
 // A module file as the writer assembles it: module bytes, the block, an archive.
-void WriteModuleFile(const std::string& path, const std::string& lines) {
+std::vector<uint8_t> ModuleFileBytes(const std::string& lines) {
   yulwriter::ArchiveWriter writer;
   writer.AddEntry(yulwriter::FileEntry("a", {'x'}));
   writer.Finish();
   yulwriter::SfxLayout layout;
   layout.module = std::vector<uint8_t>(4096, 'M');
   layout.translation = yulwriter::TranslationBlock(lines);
-  ASSERT_TRUE(
-      yulwriter::WriteFileBytes(path, yulwriter::BuildSelfExtractor(layout, writer.Bytes())));
+  return yulwriter::BuildSelfExtractor(layout, writer.Bytes());
+}
+
+void WriteModuleFile(const std::string& path, const std::string& lines) {
+  ASSERT_TRUE(yulwriter::WriteFileBytes(path, ModuleFileBytes(lines)));
 }
 
 std::string Translated(const MessageCatalog& catalog, const char* text) {
@@ -113,6 +116,34 @@ TEST(CatalogFile, ReadsTheBlockOfANamedFileOrOfTheModulesFolder) {
     FreeMemory(c->text);
   DeleteFileA(named.c_str());
   DeleteFileA(beside.c_str());
+}
+
+// A module in a folder whose name has characters outside the ANSI code page
+// (1252 here), as a user may name one: the ANSI form of its path has '?' for
+// them and names no file, so the block is read by the wide path.
+TEST(CatalogFile, ReadsTheModuleByItsWidePathWhereTheAnsiPathIsLossy) {
+  wchar_t temp[MAX_PATH];
+  GetTempPathW(MAX_PATH, temp);
+  const std::wstring folder = std::wstring(temp) + L"yul-catalog-\u65E5\u672C";
+  const std::wstring module = folder + L"\\setup.exe";
+  CreateDirectoryW(folder.c_str(), nullptr);
+  const std::vector<uint8_t> bytes = ModuleFileBytes(kEntries);
+  FILE* file = _wfopen(module.c_str(), L"wb");
+  ASSERT_NE(file, nullptr);
+  fwrite(bytes.data(), 1, bytes.size(), file);
+  fclose(file);
+  char narrow[MAX_PATH];
+  ASSERT_NE(
+      WideCharToMultiByte(CP_ACP, 0, module.c_str(), -1, narrow, sizeof narrow, nullptr, nullptr),
+      0);
+  ASSERT_EQ(GetFileAttributesA(narrow), INVALID_FILE_ATTRIBUTES) << narrow;
+
+  MessageCatalog catalog;
+  catalog.Load(narrow, reinterpret_cast<const WideChar*>(module.c_str()));
+  EXPECT_EQ(Translated(catalog, "Select destination folder"), "Zielordner");
+  FreeMemory(catalog.text);
+  DeleteFileW(module.c_str());
+  RemoveDirectoryW(folder.c_str());
 }
 
 TEST(CatalogFile, LoadTextTranslatesThroughTheProcessCatalog) {
