@@ -245,6 +245,37 @@ TEST_F(VolumeTest, SolidArchiveAcrossVolumes) {
   }
 }
 
+// A file's stream split across two volumes, stored and LZ-packed: its data
+// follows the reader into the next volume and arrives whole, the file keeps
+// its own content, and the entry after the stream there is extracted.
+TEST_F(VolumeTest, StreamSplitAcrossVolumesArrivesWhole) {
+  lzwriter::LzPacker packer(29);
+  const std::vector<uint8_t> data = Letters(60000, 9);
+  for (bool packed : {false, true}) {
+    SCOPED_TRACE(packed ? "packed" : "stored");
+    FreshDest();
+    yw::ArchiveWriter writer(SetOptions(true));
+    writer.AddEntry(File("file.txt", "has a stream"));
+    yw::EntryOptions stream = yw::StreamEntry(u":s", data);
+    if (packed)
+      stream.packer = &packer;
+    stream.splitAfter = {10001};
+    writer.AddEntry(stream);
+    writer.AddEntry(File("after.txt", "after the stream"));
+    writer.Finish();
+    ASSERT_EQ(writer.Volumes().size(), 2u);
+    const std::vector<fs::path> paths = ExtractSet(writer.Volumes(), true);
+    EXPECT_EQ(gErrorState.exitCode, kExitSuccess);
+    EXPECT_TRUE(Ui().errorLines.empty());
+    EXPECT_TRUE(Ui().volumePrompts.empty());
+    EXPECT_EQ(Ui().archiveLines, Later(paths));
+    EXPECT_EQ(ReadFile(Dest() / "file.txt"), "has a stream");
+    // Wine keeps a stream as a file whose name goes on with the stream name.
+    EXPECT_EQ(ReadFile((Dest() / "file.txt").wstring() + L":s"), Text(data));
+    EXPECT_EQ(ReadFile(Dest() / "after.txt"), "after the stream");
+  }
+}
+
 // One CBC stream across the volumes, cut at odd offsets: stored (version
 // 29 key) and LZ-packed (version 36 key) entries decrypt whole.
 TEST_F(VolumeTest, EncryptedEntrySplitAcrossVolumes) {
