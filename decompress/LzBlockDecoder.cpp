@@ -320,10 +320,17 @@ LzDecoder::StepResult LzDecoder::DecodeLzSymbols() {
       uint32_t distance = h.distances[k];
       MoveUpTo(h.distances, k);
       h.distances[0] = distance;
-      in.Prepare<kAfterSymbol, kMaxCodeLength>();
-      uint32_t slot = in.DecodeEntry(repeatLengthTable);
+      // The entry mostly took the length code too (JoinRecentLengths).
+      uint32_t lengthBase = FieldBase(entry);
+      uint32_t lengthBits = DecodeTable::ExtraBits(entry);
+      if (lengthBase == 0) {
+        in.Prepare<kAfterSymbol, kMaxCodeLength>();
+        uint32_t slot = in.DecodeEntry(repeatLengthTable);
+        lengthBase = DecodeTable::Value(slot);
+        lengthBits = DecodeTable::ExtraBits(slot);
+      }
       in.Prepare<kAfterSlot, kLengthExtraBits>();
-      uint32_t matchLength = DecodeTable::Value(slot) + in.Take(DecodeTable::ExtraBits(slot));
+      uint32_t matchLength = lengthBase + in.Take(lengthBits);
       h.lastDistance = distance;
       h.lastLength = matchLength;
       in.Refill();

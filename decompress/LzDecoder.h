@@ -30,6 +30,14 @@ constexpr int32_t kDistanceLookupBits = 9;
 constexpr int32_t kLowDistanceLookupBits = 7;
 constexpr int32_t kRepeatLengthLookupBits = 8;
 
+// Joins to each recent-distance entry of the main lookup the repeat length
+// code that follows it, wherever the entry's own lookup bits determine that
+// code: the entry then takes both codes, and carries the length's base
+// (never zero, where a plain recent-distance entry has none) and extra bit
+// count, so that the decode loop needs no second lookup for it.
+void JoinRecentLengths(DecodeTable& mainCodes,
+                       const DecodeTableOf<kRepeatLengthLookupBits>& lengthCodes);
+
 class LzDecoder {
 public:
   explicit LzDecoder(DataFlowPort* flow);

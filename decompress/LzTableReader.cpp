@@ -13,6 +13,32 @@ uint32_t LzDecoder::DecodeSymbol(const DecodeTable& table) {
   return symbol;
 }
 
+// An entry of the main lookup leaves the lookup's bits after its code
+// unread. They determine the length code that follows when its lookup
+// entry for them is no longer than they are: a code is resolved by its own
+// bits alone, so the entry stands for whatever bits come after.
+[[gnu::cold]] void JoinRecentLengths(DecodeTable& mainCodes,
+                                     const DecodeTableOf<kRepeatLengthLookupBits>& lengthCodes) {
+  constexpr uint32_t kMainBits = DecodeTable::kFastBits;
+  constexpr uint32_t kLengthBits = kRepeatLengthLookupBits;
+  for (uint32_t i = 0; i < (1u << kMainBits); i++) {
+    const uint32_t entry = mainCodes.fast[i];
+    const uint32_t symbol = DecodeTable::Value(entry) & kMainSymbolMask;
+    if (entry == 0 || symbol - kSymbolRecentDistance >= uint32_t(kRecentDistances))
+      continue;
+    const uint32_t used = DecodeTable::CodeLength(entry);
+    const uint32_t known = kMainBits - used;
+    // The known bits left-aligned in a length lookup index, zeros below.
+    const uint32_t next = ((i << used) & ((1u << kMainBits) - 1)) >> (kMainBits - kLengthBits);
+    const uint32_t slot = lengthCodes.fast[next];
+    if (slot == 0 || DecodeTable::CodeLength(slot) > known)
+      continue;
+    const uint32_t value = symbol | (DecodeTable::Value(slot) << kMainSymbolBits);
+    mainCodes.fast[i] = DecodeTable::Fields(value, DecodeTable::ExtraBits(slot)) |
+                        (used + DecodeTable::CodeLength(slot));
+  }
+}
+
 // The 20 code lengths of the bit-length table, 4 bits each; 15 escapes
 // either a real 15 or a run of zero lengths.
 static void ReadBitLengthLengths(BitReader& in, uint8_t* lengths) {
@@ -99,6 +125,7 @@ static void ReadBitLengthLengths(BitReader& in, uint8_t* lengths) {
   lowDistanceTable.Build(p, kLowDistanceSymbols);
   p += kLowDistanceSymbols;
   repeatLengthTable.Build(p, kRepeatLengthSymbols, gRepeatLengthFields);
+  JoinRecentLengths(mainTable, repeatLengthTable);
   memcpy(previousLengths, lengths, sizeof(previousLengths));
   return true;
 }

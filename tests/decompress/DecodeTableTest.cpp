@@ -8,6 +8,7 @@
 #include "decompress/BitReader.h"
 #include "decompress/BitWindow.h"
 #include "decompress/DecodeTable.h"
+#include "decompress/LzDecoder.h"
 #include "decompress/LzSlots.h"
 
 namespace {
@@ -102,6 +103,59 @@ TEST(DecodeTable, LookupMatchesLimitSearchForEveryValue) {
   for (uint32_t prefix = 0; prefix < (1u << DecodeTable::kFastBits); prefix++)
     ASSERT_EQ(t.fast[prefix], DecodeTable::Fields(prefix >> (DecodeTable::kFastBits - 8), 0) | 8)
         << prefix;
+}
+
+// A joined recent-distance entry must decode as its two codes looked up in
+// turn, whatever bits follow the lookup's; every other entry stays as it
+// was. Complete, incomplete and over-full lengths for both tables.
+TEST(DecodeTable, JoinedRecentEntriesDecodeAsTheirTwoCodes) {
+  BuildDistanceSlots();
+  std::mt19937 rng(11);
+  uint32_t joined = 0;
+  for (int round = 0; round < 40; round++) {
+    std::vector<uint8_t> mainLengths(kMainSymbols), lengthLengths(kRepeatLengthSymbols);
+    // Short recent-distance codes among long others, as the decode loop
+    // meets them; random lengths can be incomplete or over-full.
+    const int maxRecent = 1 + round % 10;
+    const int minLength = 1 + round % kRepeatLengthLookupBits;
+    for (uint8_t& l : mainLengths)
+      l = rng() % 4 == 0 ? 0 : uint8_t(8 + rng() % 8);
+    for (int k = 0; k < kRecentDistances; k++)
+      mainLengths[kSymbolRecentDistance + k] = uint8_t(1 + rng() % maxRecent);
+    for (uint8_t& l : lengthLengths)
+      l = rng() % 3 == 0 ? 0 : uint8_t(minLength + rng() % (16 - minLength));
+    DecodeTable plain, main;
+    plain.Build(mainLengths.data(), kMainSymbols, gMainFields);
+    main.Build(mainLengths.data(), kMainSymbols, gMainFields);
+    DecodeTableOf<kRepeatLengthLookupBits> lengths;
+    lengths.Build(lengthLengths.data(), kRepeatLengthSymbols, gRepeatLengthFields);
+    JoinRecentLengths(main, lengths);
+    for (uint32_t v = 0; v < 0x10000; v++) {
+      const uint32_t entry = main.Lookup(v);
+      const uint32_t first = plain.Lookup(v);
+      if (DecodeTable::Value(entry) >> kMainSymbolBits == 0 ||
+          (DecodeTable::Value(first) & kMainSymbolMask) < kSymbolRecentDistance ||
+          (DecodeTable::Value(first) & kMainSymbolMask) >= kSymbolShortDistance) {
+        ASSERT_EQ(entry, first) << "round " << round << " value " << v;
+        continue;
+      }
+      joined++;
+      const uint32_t used = DecodeTable::CodeLength(first);
+      const uint32_t after = (v << used) & 0xFFFF;
+      const uint32_t below = (1u << used) - 1;  // bits the 16 do not hold
+      for (uint32_t next : {after, after | below}) {
+        const uint32_t slot = lengths.Lookup(next);
+        ASSERT_EQ(DecodeTable::Value(entry) & kMainSymbolMask,
+                  DecodeTable::Value(first) & kMainSymbolMask);
+        ASSERT_EQ(DecodeTable::Value(entry) >> kMainSymbolBits, DecodeTable::Value(slot))
+            << "round " << round << " value " << v;
+        ASSERT_EQ(DecodeTable::ExtraBits(entry), DecodeTable::ExtraBits(slot));
+        ASSERT_EQ(DecodeTable::CodeLength(entry), used + DecodeTable::CodeLength(slot))
+            << "round " << round << " value " << v;
+      }
+    }
+  }
+  EXPECT_GT(joined, 0u);
 }
 
 TEST(BitReader, PeeksAndSkips) {
