@@ -11,6 +11,10 @@
 // writes below the global area.
 #include <stdint.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "decompress/FilterVm.h"
 
 namespace {
@@ -55,6 +59,44 @@ void WriteBitField(uint8_t* data, uint32_t value, uint32_t bitPosition, uint32_t
 
 int32_t Abs(int32_t v) { return v < 0 ? -v : v; }
 
+#if defined(__SSE2__)
+
+// The position of the first byte in [pos, end) that is 0xE8 (or 0xE9 when
+// withE9), or end. Where SSE2 is part of the instruction set (every x86-64
+// processor), 64 bytes are compared per step and only a step with a hit
+// looks at its four masks; calls are rare in real code, so the scan runs at
+// nearly the speed of memory. Reads from below end reach at most 63 bytes
+// past it, within the machine's memory behind the block.
+constexpr int64_t kScanStep = 64;
+constexpr int64_t kScanLane = 16;
+
+inline __m128i OpcodeLanes(const uint8_t* p, __m128i keep, __m128i opcode) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  return _mm_cmpeq_epi8(_mm_and_si128(v, keep), opcode);
+}
+
+int64_t FindCallOpcode(const uint8_t* data, int64_t pos, int64_t end, bool withE9) {
+  const __m128i keep = _mm_set1_epi8(static_cast<char>(withE9 ? 0xFE : 0xFF));
+  const __m128i opcode = _mm_set1_epi8(static_cast<char>(0xE8));
+  for (; pos < end; pos += kScanStep) {
+    const __m128i a = OpcodeLanes(data + pos, keep, opcode);
+    const __m128i b = OpcodeLanes(data + pos + kScanLane, keep, opcode);
+    const __m128i c = OpcodeLanes(data + pos + 2 * kScanLane, keep, opcode);
+    const __m128i d = OpcodeLanes(data + pos + 3 * kScanLane, keep, opcode);
+    if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))) == 0)
+      continue;
+    const uint64_t hits = uint64_t(uint32_t(_mm_movemask_epi8(a))) |
+                          uint64_t(uint32_t(_mm_movemask_epi8(b))) << kScanLane |
+                          uint64_t(uint32_t(_mm_movemask_epi8(c))) << (2 * kScanLane) |
+                          uint64_t(uint32_t(_mm_movemask_epi8(d))) << (3 * kScanLane);
+    const int64_t hit = pos + __builtin_ctzll(hits);
+    return hit < end ? hit : end;
+  }
+  return end;
+}
+
+#else
+
 // The lowest set bit of a machine word: one instruction on either size of
 // word, where a 64-bit count on a 32-bit machine is a helper call.
 int LowestSetBit(uintptr_t w) {
@@ -90,6 +132,8 @@ int64_t FindCallOpcode(const uint8_t* data, int64_t pos, int64_t end, bool withE
   }
   return end;
 }
+
+#endif
 
 // The channels of Delta and Audio: R0 read as signed, and no more than the
 // block has bytes (the channels beyond would write nothing).

@@ -103,22 +103,25 @@ Bytes E8ByteWalk(Bytes b, bool withE9, uint32_t filePos) {
 
 TEST(StandardFilters, E8FindsEveryOpcodeAtEveryPlace) {
   // Blocks dense in opcodes and their neighbours (0xE9 for E8 alone, bytes
-  // one bit off), of every size around a few machine words, so that opcodes
-  // fall on every byte of a word, next to each other and at the block's
-  // end. One machine runs them from the largest down, so that opcodes of a
-  // larger block lie behind each smaller one.
+  // one bit off), of every size around a few machine words and scan steps,
+  // so that opcodes fall on every byte of a word or step, next to each
+  // other and at the block's end; and sparse blocks, where most steps of
+  // the scan find nothing. One machine runs them from the largest down, so
+  // that opcodes of a larger block lie behind each smaller one.
   const uint8_t kinds[] = {0xE8, 0xE9, 0xE8, 0xE9, 0xEA, 0x68, 0x69, 0xE0, 0x00, 0xFF, 0x01};
   std::mt19937 random(7);
-  for (StandardFilter filter : {StandardFilter::E8, StandardFilter::E8E9}) {
-    Machine m;
-    for (size_t size = 80; size >= 4; size--) {
-      Bytes block(size);
-      for (uint8_t& b : block)
-        b = kinds[random() % sizeof(kinds)];
-      const bool withE9 = filter == StandardFilter::E8E9;
-      EXPECT_EQ(RunStandard(filter, block, 0, 0, 0xFFFFFFF0u, &m),
-                E8ByteWalk(block, withE9, 0xFFFFFFF0u))
-          << size << (withE9 ? " E8E9" : " E8");
+  for (uint32_t sparseness : {1u, 97u}) {
+    for (StandardFilter filter : {StandardFilter::E8, StandardFilter::E8E9}) {
+      Machine m;
+      for (size_t size = 300; size >= 4; size--) {
+        Bytes block(size);
+        for (uint8_t& b : block)
+          b = random() % sparseness == 0 ? kinds[random() % sizeof(kinds)] : 0x90;
+        const bool withE9 = filter == StandardFilter::E8E9;
+        EXPECT_EQ(RunStandard(filter, block, 0, 0, 0xFFFFFFF0u, &m),
+                  E8ByteWalk(block, withE9, 0xFFFFFFF0u))
+            << size << (withE9 ? " E8E9" : " E8") << " sparseness " << sparseness;
+      }
     }
   }
 }
