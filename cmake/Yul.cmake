@@ -127,6 +127,16 @@ function(yul_fuzz_tooling_sources)
   endif()
 endfunction()
 
+# The per-symbol code of the decoders in the fuzz build: edge coverage
+# only, without the fuzzer's comparison hooks. Its compares are of window
+# positions, model pointers and counts, which no input byte holds as such,
+# and their hooks took a third to a half of the decoding targets' time.
+function(yul_fuzz_hot_sources)
+  if(YUL_FUZZ)
+    set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS -fno-sanitize-coverage=trace-cmp)
+  endif()
+endfunction()
+
 # Hot sources of a library (Windows builds): back to -O2, with loops aligned
 # but not the targets of jumps. Their set-up functions are marked
 # [[gnu::cold]], which builds those for size.
