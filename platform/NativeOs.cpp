@@ -1,5 +1,6 @@
 // The platform boundary for native builds (tests, fuzzers, benchmarks),
-// which have no Win32 underneath: the heap on the C run-time, the process
+// which have no Win32 underneath: the heap on the C run-time (large blocks
+// guarded by pages of their own under AddressSanitizer), the process
 // end on _exit, an empty open-file sweep (file objects exist only in the
 // Windows builds), and a fixed single-byte code page in which ANSI and OEM
 // are both ISO 8859-1 and case folds in ASCII only. The real code pages are
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include "platform/Memory.h"
+#include "platform/NativeGuardedBlocks.h"
 #include "platform/OpenFileTable.h"
 #include "platform/ProcessExit.h"
 #include "platform/Text.h"
@@ -26,17 +28,41 @@ bool Refused(size_t size) { return gAllocationLimit != 0 && size > gAllocationLi
 
 }  // namespace
 
-void* AllocMemory(size_t size) { return Refused(size) ? nullptr : malloc(size == 0 ? 1 : size); }
+void* AllocMemory(size_t size) {
+  if (Refused(size))
+    return nullptr;
+  void* guarded = AllocGuardedBlock(size);
+  return guarded != nullptr ? guarded : malloc(size == 0 ? 1 : size);
+}
 
+// A guarded block is a fresh mapping, which reads zero.
 void* AllocZeroedMemory(size_t size) {
-  return Refused(size) ? nullptr : calloc(size == 0 ? 1 : size, 1);
+  if (Refused(size))
+    return nullptr;
+  void* guarded = AllocGuardedBlock(size);
+  return guarded != nullptr ? guarded : calloc(size == 0 ? 1 : size, 1);
 }
 
+// A guarded block moves to a new block of the new size; the others stay on
+// the C run-time's heap.
 void* ResizeMemory(void* block, size_t size) {
-  return Refused(size) ? nullptr : realloc(block, size == 0 ? 1 : size);
+  if (Refused(size))
+    return nullptr;
+  const size_t old = GuardedBlockSize(block);
+  if (old == 0)
+    return realloc(block, size == 0 ? 1 : size);
+  void* moved = AllocMemory(size);
+  if (moved == nullptr)
+    return nullptr;
+  memcpy(moved, block, old < size ? old : size);
+  FreeGuardedBlock(block);
+  return moved;
 }
 
-void FreeMemory(void* block) { free(block); }
+void FreeMemory(void* block) {
+  if (!FreeGuardedBlock(block))
+    free(block);
+}
 
 // Like ExitProcess: no unwinding, no destructors of the caller's frames.
 void EndProcess(uint32_t exitCode) {
