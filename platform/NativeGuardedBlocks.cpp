@@ -1,5 +1,6 @@
 // Guarded large blocks for the native AddressSanitizer builds: a mapping of
-// whole pages per block with an inaccessible page behind it. The block ends
+// whole pages per block with an inaccessible page behind it, registered
+// with the leak check as a place that may hold pointers. The block ends
 // less than kBlockAlignment bytes before that page; the slack after its end
 // and the rest of the first page before its start are poisoned by hand, and
 // unpoisoned again before the mapping goes, so that no stale poison lies on
@@ -17,6 +18,7 @@
 #if defined(YUL_GUARDED_BLOCKS)
 
 #include <sanitizer/asan_interface.h>
+#include <sanitizer/lsan_interface.h>
 #include <stdint.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -80,6 +82,8 @@ void* AllocGuardedBlock(size_t size) {
   uint8_t* block = mapping + body - RoundUp(size, kBlockAlignment);
   ASAN_POISON_MEMORY_REGION(mapping, size_t(block - mapping));
   ASAN_POISON_MEMORY_REGION(block + size, size_t(mapping + body - (block + size)));
+  // The leak check looks for pointers in the block, as in any heap block.
+  __lsan_register_root_region(block, size);
   *slot = {block, size, mapping, body};
   gLiveBlocks++;
   return block;
@@ -96,6 +100,7 @@ bool FreeGuardedBlock(void* block) {
   GuardedBlock* b = Find(block);
   if (b == nullptr)
     return false;
+  __lsan_unregister_root_region(b->block, b->size);
   ASAN_UNPOISON_MEMORY_REGION(b->mapping, size_t(b->block - b->mapping));
   ASAN_UNPOISON_MEMORY_REGION(b->block + b->size,
                               size_t(b->mapping + b->body - (b->block + b->size)));

@@ -12,6 +12,10 @@
 
 #include "platform/Memory.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 
 constexpr size_t kLarge = kGuardedBlockMinSize + 12345;
@@ -54,6 +58,17 @@ TEST(NativeGuardedBlocks, SmallBlocksStayOnTheHeap) {
   EXPECT_FALSE(FreeGuardedBlock(small));
   FreeMemory(small);
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+TEST(NativeGuardedBlocks, PointersInsideThemKeepTheirTargetsFromTheLeakCheck) {
+  auto** block = static_cast<void**>(AllocMemory(kLarge));
+  ASSERT_EQ(GuardedBlockSize(block), kLarge);
+  block[1000] = AllocMemory(64);  // held by nothing else
+  EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+  FreeMemory(block[1000]);
+  FreeMemory(block);
+}
+#endif
 
 void Touch(volatile uint8_t* p) { *p = 1; }
 
