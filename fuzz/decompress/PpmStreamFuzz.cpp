@@ -13,13 +13,15 @@
 // after a damaged stream, which keeps its memory for the next input; under
 // the sanitizer every model of another size costs a fresh allocation, whose
 // page faults made this target crawl. Headers inside the stream keep their
-// sizes.
+// sizes. Filter records framed in the PPM data get the small amount of
+// filter work of the other decoding targets (FilterWorkBound.h).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 
 #include "decompress/LzDecoder.h"
+#include "fuzz/decompress/FilterWorkBound.h"
 #include "fuzz/decompress/PpmMemoryBound.h"
 #include "tests/decompress/MemoryFlow.h"
 #include "tests/decompress/PpmTestSupport.h"
@@ -28,9 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2)
     return 0;
   static MemoryFlow flow;
-  static LzDecoder decoder(&flow);
-  if (decoder.window == nullptr)
+  static FilterWorkBoundFlow boundedFlow(&flow);
+  static LzDecoder decoder(&boundedFlow);
+  if (decoder.window == nullptr) {
+    boundedFlow.Bind(&decoder.filterVm);
     decoder.PrepareWindow();
+  }
 
   const uint8_t options = data[0];
   const bool twoEntries = options & 0x40;
