@@ -68,9 +68,10 @@ void* AllocGuardedBlock(size_t size) {
   std::lock_guard<std::mutex> hold(gLock);
   GuardedBlock* slot = FreeSlot();
   const size_t page = size_t(sysconf(_SC_PAGESIZE));
-  const size_t body = RoundUp(size, page);
-  if (slot == nullptr || body > SIZE_MAX - page)
+  // The body rounded up to whole pages and the guard page must not wrap.
+  if (slot == nullptr || size > SIZE_MAX - 2 * page)
     return nullptr;
+  const size_t body = RoundUp(size, page);
   void* m = mmap(nullptr, body + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (m == MAP_FAILED)
     return nullptr;

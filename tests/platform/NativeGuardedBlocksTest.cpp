@@ -59,6 +59,12 @@ TEST(NativeGuardedBlocks, SmallBlocksStayOnTheHeap) {
   FreeMemory(small);
 }
 
+// Sizes whose pages and guard page would wrap around the address space.
+TEST(NativeGuardedBlocks, SizesNearTheAddressSpaceAreDeclined) {
+  for (size_t below : {size_t(0), size_t(100), size_t(4096), size_t(8192)})
+    EXPECT_EQ(AllocGuardedBlock(SIZE_MAX - below), nullptr) << below;
+}
+
 #if defined(__SANITIZE_ADDRESS__)
 TEST(NativeGuardedBlocks, PointersInsideThemKeepTheirTargetsFromTheLeakCheck) {
   auto** block = static_cast<void**>(AllocMemory(kLarge));
