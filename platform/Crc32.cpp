@@ -4,8 +4,8 @@
 // stretches (single bytes up to an 8-byte boundary, aligned 8-byte groups,
 // then the tail), and the result equals the plain byte loop bit for bit.
 // Where the processor multiplies without carries, long stretches are folded
-// 64 bytes at a time by Crc32Clmul.cpp first, and the table loop takes the
-// rest.
+// 64 or 128 bytes at a time by Crc32Clmul.cpp first, and the table loop takes
+// the rest.
 #include "platform/Crc32.h"
 
 #include <stddef.h>
@@ -26,11 +26,14 @@ constexpr int kSlices = 8;
 // bytes. Row 0 duplicates gCrcTable so the inner loop reads one array.
 uint32_t gSliceTables[kSlices][256];
 
-// Set by BuildCrcTable when the processor has carry-less multiplication.
+// Set by BuildCrcTable when the processor has carry-less multiplication, and
+// that of 256-bit registers.
 bool gUseCarryless;
+bool gUseWideCarryless;
 
-// Shorter data goes through the tables alone.
+// Shorter data goes through the tables alone, or the narrower folding.
 constexpr uint32_t kMinCarrylessLength = 64;
+constexpr uint32_t kMinWideLength = 256;
 
 inline uint32_t CrcByte(uint32_t crc, uint8_t byte) {
   return gCrcTable[(crc ^ byte) & 0xFF] ^ (crc >> 8);
@@ -59,6 +62,7 @@ inline uint32_t LoadWord(const uint8_t* p) {
     }
   }
   gUseCarryless = CpuHasCarrylessMultiply();
+  gUseWideCarryless = gUseCarryless && CpuHasWideCarrylessMultiply();
 }
 
 uint32_t UpdateCrc32(uint32_t crc, const void* data, uint32_t length) {
@@ -67,7 +71,9 @@ uint32_t UpdateCrc32(uint32_t crc, const void* data, uint32_t length) {
     BuildCrcTable();
   if (gUseCarryless && length >= kMinCarrylessLength) {
     const uint32_t folded = length & ~15u;
-    crc = FoldCrc32Carryless(crc, static_cast<const uint8_t*>(data), folded);
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    crc = gUseWideCarryless && length >= kMinWideLength ? FoldCrc32Wide(crc, p, folded)
+                                                        : FoldCrc32Carryless(crc, p, folded);
     data = static_cast<const uint8_t*>(data) + folded;
     length -= folded;
   }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -72,20 +73,34 @@ TEST(Crc32, EqualsBitwiseAtEveryAlignmentAndLength) {
   }
 }
 
-// The folding path itself, where the processor has it (the other tests then
-// run through it for every length of 64 bytes or more).
+// The folding paths themselves, where the processor has them (the other
+// tests then run through the widest one for every length it takes).
 TEST(Crc32, CarrylessFoldingEqualsTheTableLoop) {
-  if (!CpuHasCarrylessMultiply())
-    GTEST_SKIP() << "no carry-less multiplication here";
+  struct Path {
+    const char* what;
+    bool present;
+    uint32_t (*fold)(uint32_t, const uint8_t*, size_t);
+    size_t minLength;
+  } paths[] = {
+      {"128-bit", CpuHasCarrylessMultiply(), FoldCrc32Carryless, 64},
+      {"256-bit", CpuHasWideCarrylessMultiply(), FoldCrc32Wide, 128},
+  };
   std::vector<uint8_t> data(4096 + 7);
   std::mt19937 random(3);
   for (uint8_t& b : data)
     b = static_cast<uint8_t>(random());
-  for (size_t length = 64; length <= 4096; length += 16) {
-    for (uint32_t crc : {kCrcInitial, 0u, 0x12345678u}) {
-      ASSERT_EQ(FoldCrc32Carryless(crc, data.data() + 7, length),
-                UpdateCrc32Portable(crc, data.data() + 7, static_cast<uint32_t>(length)))
-          << length;
+  for (const Path& path : paths) {
+    if (!path.present) {
+      std::printf("no %s carry-less multiplication here\n", path.what);
+      continue;
+    }
+    SCOPED_TRACE(path.what);
+    for (size_t length = path.minLength; length <= 4096; length += 16) {
+      for (uint32_t crc : {kCrcInitial, 0u, 0x12345678u}) {
+        ASSERT_EQ(path.fold(crc, data.data() + 7, length),
+                  UpdateCrc32Portable(crc, data.data() + 7, static_cast<uint32_t>(length)))
+            << length;
+      }
     }
   }
 }
