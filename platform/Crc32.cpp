@@ -74,7 +74,7 @@ uint32_t UpdateCrc32(uint32_t crc, const void* data, uint32_t length) {
     const uint8_t* p = static_cast<const uint8_t*>(data);
     crc = gUseWideCarryless && length >= kMinWideLength ? FoldCrc32Wide(crc, p, folded)
                                                         : FoldCrc32Carryless(crc, p, folded);
-    data = static_cast<const uint8_t*>(data) + folded;
+    data = p + folded;
     length -= folded;
   }
   return UpdateCrc32Portable(crc, data, length);
