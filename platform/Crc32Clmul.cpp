@@ -48,8 +48,9 @@ CLMUL_TARGET inline __m128i Load(const uint8_t* p) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
 }
 
-// The lanes, in the order of the data, folded into one; then the remaining
-// 16-byte blocks; then the remainder of the last lane. Shared by both widths.
+// The lanes, in the order of the data, folded into one; the remaining 16-byte
+// blocks folded in; then that lane reduced to the register. Shared by both
+// widths.
 CLMUL_TARGET inline uint32_t FoldLanes(const __m128i* lanes, int count, const uint8_t* data,
                                        size_t length) {
   const __m128i fold16Bytes = Pair(kFold16BytesLow, kFold16BytesHigh);
