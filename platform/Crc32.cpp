@@ -62,7 +62,7 @@ inline uint32_t LoadWord(const uint8_t* p) {
     }
   }
   gUseCarryless = CpuHasCarrylessMultiply();
-  gUseWideCarryless = gUseCarryless && CpuHasWideCarrylessMultiply();
+  gUseWideCarryless = CpuHasWideCarrylessMultiply();  // implies gUseCarryless
 }
 
 uint32_t UpdateCrc32(uint32_t crc, const void* data, uint32_t length) {
