@@ -175,6 +175,8 @@ constexpr uint32_t kLengthExtraBits = 5;     // of a length slot
 constexpr uint32_t kDistanceExtraBits = 14;  // of a distance slot, less a far one's low four
 constexpr uint32_t kShortDistanceExtraBits = 6;
 constexpr uint32_t kAfterSymbol = kMaxCodeLength;
+static_assert(!kLiteralPairs || BitWindow::kRefilled >= kAfterSymbol + kMaxCodeLength,
+              "a refill holds the codes of two literals");
 // A distance slot with at least this many extra bits codes its low four
 // bits with the low-distance table (the slots from kLowDistanceFirstSlot).
 constexpr uint32_t kLowDistanceBits = 4;
@@ -250,16 +252,19 @@ LzDecoder::StepResult LzDecoder::DecodeLzSymbols() {
       // without one, and without a branch: whether the next symbol is a
       // literal is as unpredictable as the data. When it is not, its code
       // stays unread and the byte at pos is written back as it was (it is
-      // the oldest of the window).
-      if constexpr (BitWindow::kRefilled >= kAfterSymbol + kMaxCodeLength) {
+      // the oldest of the window). The bits it takes come from a table of
+      // their own, loaded beside the entry, so that the lookup after it
+      // does not wait for the test of the entry's symbol.
+      if constexpr (kLiteralPairs) {
         if (burstEnds())
           break;
-        const uint32_t next = mainCodes.Lookup(in.Peek16());
-        const uint32_t take = 0u - uint32_t(DecodeTable::Value(next) < kLiteralSymbols);
+        const uint32_t index = in.Peek16() >> (16 - DecodeTable::kFastBits);
+        const uint32_t taken = literalBits[index];
+        const uint32_t take = 0u - uint32_t(taken != 0);
         const uint32_t old = win[pos];
-        win[pos] = uint8_t(old ^ ((old ^ DecodeTable::Value(next)) & take));
+        win[pos] = uint8_t(old ^ ((old ^ DecodeTable::Value(mainCodes.fast[index])) & take));
         pos -= take;
-        in.Consume(DecodeTable::CodeLength(next) & take);
+        in.Consume(taken);
       }
     } else if (symbol >= kSymbolLongMatch) {
       constexpr uint32_t kAfterLength = BitWindow::After(kAfterSymbol, kLengthExtraBits);

@@ -38,6 +38,16 @@ constexpr int32_t kRepeatLengthLookupBits = 8;
 void JoinRecentLengths(DecodeTable& mainCodes,
                        const DecodeTableOf<kRepeatLengthLookupBits>& lengthCodes);
 
+// Whether a machine word of input bits holds two literal codes after a
+// refill, so that the decode loop takes a second literal without a branch
+// (64-bit words).
+constexpr bool kLiteralPairs = sizeof(uintptr_t) * 8 - 8 >= 2 * kMaxCodeLength;
+
+// For each index of the main lookup, the bits of its code when the entry is
+// a literal and zero otherwise (a match, a record, or a code longer than
+// the lookup), which is what the decode loop's second literal takes.
+void MarkLiteralBits(const DecodeTable& mainCodes, uint8_t* literalBits);
+
 class LzDecoder {
 public:
   explicit LzDecoder(DataFlowPort* flow);
@@ -93,6 +103,7 @@ public:
   uint32_t lastFilterNumber = 0;                  // compared unsigned
   bool tablesRead = false;
   DecodeTable mainTable;
+  uint8_t literalBits[1 << DecodeTable::kFastBits];  // MarkLiteralBits of mainTable
   DecodeTableOf<kDistanceLookupBits> distanceTable;
   DecodeTableOf<kLowDistanceLookupBits> lowDistanceTable;
   DecodeTableOf<kRepeatLengthLookupBits> repeatLengthTable;

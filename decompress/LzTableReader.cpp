@@ -39,6 +39,14 @@ uint32_t LzDecoder::DecodeSymbol(const DecodeTable& table) {
   }
 }
 
+[[gnu::cold]] void MarkLiteralBits(const DecodeTable& mainCodes, uint8_t* literalBits) {
+  for (uint32_t i = 0; i < (1u << DecodeTable::kFastBits); i++) {
+    const uint32_t entry = mainCodes.fast[i];
+    const bool literal = entry != 0 && DecodeTable::Value(entry) < kLiteralSymbols;
+    literalBits[i] = uint8_t(literal ? DecodeTable::CodeLength(entry) : 0);
+  }
+}
+
 // The 20 code lengths of the bit-length table, 4 bits each; 15 escapes
 // either a real 15 or a run of zero lengths.
 static void ReadBitLengthLengths(BitReader& in, uint8_t* lengths) {
@@ -126,6 +134,8 @@ static void ReadBitLengthLengths(BitReader& in, uint8_t* lengths) {
   p += kLowDistanceSymbols;
   repeatLengthTable.Build(p, kRepeatLengthSymbols, gRepeatLengthFields);
   JoinRecentLengths(mainTable, repeatLengthTable);
+  if constexpr (kLiteralPairs)
+    MarkLiteralBits(mainTable, literalBits);
   memcpy(previousLengths, lengths, sizeof(previousLengths));
   return true;
 }

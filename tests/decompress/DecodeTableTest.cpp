@@ -158,6 +158,39 @@ TEST(DecodeTable, JoinedRecentEntriesDecodeAsTheirTwoCodes) {
   EXPECT_GT(joined, 0u);
 }
 
+// The decode loop takes a second literal with the bits MarkLiteralBits gives
+// its lookup index: exactly the literals whose codes the index determines,
+// with their code lengths. Matches, records and longer codes give zero.
+TEST(DecodeTable, LiteralBitsAreTheLiteralsTheLookupDetermines) {
+  BuildDistanceSlots();
+  std::mt19937 rng(5);
+  uint32_t marked = 0, longLiterals = 0;
+  for (int round = 0; round < 20; round++) {
+    std::vector<uint8_t> lengths(kMainSymbols);
+    for (uint8_t& l : lengths)
+      l = rng() % 5 == 0 ? 0 : uint8_t(4 + round % 6 + rng() % 7);
+    DecodeTable main;
+    main.Build(lengths.data(), kMainSymbols, gMainFields);
+    uint8_t bits[1 << DecodeTable::kFastBits];
+    MarkLiteralBits(main, bits);
+    for (uint32_t v = 0; v < 0x10000; v++) {
+      const uint32_t entry = main.Lookup(v);
+      const uint32_t taken = bits[v >> (16 - DecodeTable::kFastBits)];
+      const bool literal = (DecodeTable::Value(entry) & kMainSymbolMask) < kLiteralSymbols;
+      const uint32_t length = DecodeTable::CodeLength(entry);
+      if (literal && length <= uint32_t(DecodeTable::kFastBits)) {
+        ASSERT_EQ(taken, length) << "round " << round << " value " << v;
+        marked++;
+      } else {
+        ASSERT_EQ(taken, 0u) << "round " << round << " value " << v;
+        longLiterals += literal;
+      }
+    }
+  }
+  EXPECT_GT(marked, 0u);
+  EXPECT_GT(longLiterals, 0u);
+}
+
 TEST(BitReader, PeeksAndSkips) {
   BitReader in;
   const uint8_t bytes[] = {0x01, 0xFF, 0x80, 0x5A, 0xC3};
