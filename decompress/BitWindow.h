@@ -59,17 +59,46 @@ public:
   }
   // The next 16 bits, not consumed.
   uint32_t Peek16() const { return uint32_t(bits_ >> (kWordBits - 16)); }
-  // A table's entry for the next code, its code consumed.
-  template <typename Table>
-  uint32_t DecodeEntry(const Table& table) {
-    uint32_t entry = table.Lookup(Peek16());
-    Consume(DecodeTable::CodeLength(entry));
-    return entry;
+  // The valid bits, left-aligned, for ExtraValue once an entry is taken.
+  Word Bits() const { return bits_; }
+  // The value of the extra bits of an entry that began at the top of
+  // `before`: the last of the bits it takes.
+  static uint32_t ExtraValue(Word before, uint32_t entry) {
+    const uint32_t taken = uint32_t(before >> (kWordBits - DecodeTable::EntryBits(entry)));
+    return taken & ((1u << DecodeTable::ExtraBits(entry)) - 1);
   }
   // The value of the next code (the symbol of a plain table).
   template <typename Table>
   uint32_t Decode(const Table& table) {
-    return DecodeTable::Value(DecodeEntry(table));
+    uint32_t entry = table.Lookup(Peek16());
+    Consume(DecodeTable::EntryBits(entry));
+    return DecodeTable::Value(entry);
+  }
+  // A table's entry for the next code with up to kMaxExtra extra bits, kUsed
+  // bits having been taken since the last refill; *extra is their value.
+  // Where a refill cannot hold the code and its extra bits together, the
+  // extra bits are taken after a second refill.
+  template <uint32_t kUsed, uint32_t kMaxExtra, typename Table>
+  uint32_t DecodeFields(const Table& table, uint32_t* extra) {
+    if constexpr (kMaxCodeLength + kMaxExtra <= kRefilled) {
+      Prepare<kUsed, kMaxCodeLength + kMaxExtra>();
+      const uint32_t entry = table.Lookup(Peek16());
+      *extra = ExtraValue(bits_, entry);
+      Consume(DecodeTable::EntryBits(entry));
+      return entry;
+    } else {
+      Prepare<kUsed, kMaxCodeLength>();
+      const uint32_t entry = table.Lookup(Peek16());
+      Consume(DecodeTable::CodeLength(entry));
+      Refill();
+      *extra = Take(DecodeTable::ExtraBits(entry));
+      return entry;
+    }
+  }
+  // The bits taken since the last refill after DecodeFields<kUsed, kMaxExtra>.
+  static constexpr uint32_t AfterFields(uint32_t used, uint32_t maxExtra) {
+    return kMaxCodeLength + maxExtra <= kRefilled ? After(used, kMaxCodeLength + maxExtra)
+                                                  : maxExtra;
   }
 
   // The byte the next refill loads from; the consumed position lies less

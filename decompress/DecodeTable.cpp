@@ -74,7 +74,7 @@ uint32_t CanonicalCode::Resolve(uint32_t f, uint32_t* length) const {
     const uint32_t run = 1u << (fastBits - len);
     for (uint32_t pos = bases[len]; prefix < end; pos++) {
       const uint32_t symbol = pos >= uint32_t(count) ? symbols[0] : symbols[pos];
-      const uint32_t entry = SymbolFields(symbol) | len;
+      const uint32_t entry = SymbolFields(symbol) + len;
       const uint32_t stop = end - prefix < run ? end : prefix + run;
       while (prefix < stop)
         fast[prefix++] = entry;

@@ -15,7 +15,10 @@
 // code. A plain table's value is the symbol itself with no extra bits; the
 // decode loop's tables take theirs from a per-symbol list, so that a match's
 // length or distance base and its extra bits come with the lookup instead of
-// from a second, dependent load.
+// from a second, dependent load. An entry's bit count covers its code and
+// the extra bits after it: the decode loop takes both with one shift, and
+// reads the extra bits' value from the bits before it, off the chain of
+// shifts that the next lookup waits for.
 #pragma once
 
 #include <stdint.h>
@@ -28,19 +31,21 @@
 struct CanonicalCode {
   static constexpr int32_t kMaxCount = kMainSymbols;
 
-  // An entry: the code length in the low bits, the extra bit count above
-  // it, the value above that.
-  static constexpr uint32_t kLengthMask = 0xF;
-  static constexpr uint32_t kExtraShift = 4;
+  // An entry: the bits it takes (its code and extra bits) in the low bits,
+  // the extra bit count above them, the value above that.
+  static constexpr uint32_t kBitsMask = 0x1F;
+  static constexpr uint32_t kExtraShift = 5;
   static constexpr uint32_t kExtraMask = 0x1F;
-  static constexpr uint32_t kValueShift = 9;
+  static constexpr uint32_t kValueShift = 10;
 
-  // A symbol's fields as they stand in an entry.
+  // A symbol's fields as they stand in an entry, its extra bits counted in
+  // the bits it takes; the entry adds the code length.
   static constexpr uint32_t Fields(uint32_t value, uint32_t extraBits) {
-    return (value << kValueShift) | (extraBits << kExtraShift);
+    return (value << kValueShift) | (extraBits << kExtraShift) | extraBits;
   }
-  static uint32_t CodeLength(uint32_t entry) { return entry & kLengthMask; }
+  static uint32_t EntryBits(uint32_t entry) { return entry & kBitsMask; }
   static uint32_t ExtraBits(uint32_t entry) { return (entry >> kExtraShift) & kExtraMask; }
+  static uint32_t CodeLength(uint32_t entry) { return EntryBits(entry) - ExtraBits(entry); }
   static uint32_t Value(uint32_t entry) { return entry >> kValueShift; }
 
   // The format's decoding of a 16-bit value f with its lowest bit cleared.
@@ -92,18 +97,18 @@ struct DecodeTableOf : CanonicalCode {
       return entry;
     uint32_t length;
     uint32_t symbol = Resolve(next16 & 0xFFFE, &length);
-    return SymbolFields(symbol) | length;
+    return SymbolFields(symbol) + length;
   }
 
-  // Value for the next 16 input bits (the symbol of a plain table); sets
-  // *length to the bits its code takes.
+  // The symbol of a plain table for the next 16 input bits; sets *length
+  // to the bits its code takes.
   uint32_t Decode(uint32_t next16, uint32_t* length) const {
     uint32_t entry = Lookup(next16);
     *length = CodeLength(entry);
     return Value(entry);
   }
 
-  uint32_t fast[1 << kFastBits];  // symbol fields | code length, or 0
+  uint32_t fast[1 << kFastBits];  // symbol fields + code length, or 0
 };
 
 using DecodeTable = DecodeTableOf<11>;

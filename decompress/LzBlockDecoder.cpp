@@ -170,16 +170,17 @@ bool LzDecoder::ReadEndOfBlock() {
 
 namespace {
 
-// Bits of the fields that follow a main symbol, for the refills.
-constexpr uint32_t kLengthExtraBits = 5;     // of a length slot
-constexpr uint32_t kDistanceExtraBits = 14;  // of a distance slot, less a far one's low four
+// Extra bits after the codes, for the refills: of a length slot, of a
+// distance slot (less a far one's low part), of a short distance. A main
+// entry takes its code and its extra bits at once, a literal its code alone.
+constexpr uint32_t kLengthExtraBits = 5;
+constexpr uint32_t kDistanceExtraBits = 14;
 constexpr uint32_t kShortDistanceExtraBits = 6;
-constexpr uint32_t kAfterSymbol = kMaxCodeLength;
-static_assert(!kLiteralPairs || BitWindow::kRefilled >= kAfterSymbol + kMaxCodeLength,
+constexpr uint32_t kAfterSymbol = kMaxCodeLength + kShortDistanceExtraBits;
+constexpr uint32_t kAfterLiteral = kMaxCodeLength;
+static_assert(kAfterSymbol <= BitWindow::kRefilled, "a refill holds a main entry's bits");
+static_assert(!kLiteralPairs || BitWindow::kRefilled >= kAfterLiteral + kMaxCodeLength,
               "a refill holds the codes of two literals");
-// A distance slot with at least this many extra bits codes its low four
-// bits with the low-distance table (the slots from kLowDistanceFirstSlot).
-constexpr uint32_t kLowDistanceBits = 4;
 
 // The base of the field after a match symbol, from its lookup entry.
 inline uint32_t FieldBase(uint32_t entry) { return DecodeTable::Value(entry) >> kMainSymbolBits; }
@@ -243,7 +244,8 @@ LzDecoder::StepResult LzDecoder::DecodeLzSymbols() {
   in.Refill();
   uint32_t entry = mainCodes.Lookup(in.Peek16());
   for (;;) {
-    in.Consume(DecodeTable::CodeLength(entry));
+    const BitWindow::Word before = in.Bits();
+    in.Consume(DecodeTable::EntryBits(entry));
     uint32_t symbol = DecodeTable::Value(entry) & kMainSymbolMask;
 
     if (symbol < kLiteralSymbols) {
@@ -267,24 +269,20 @@ LzDecoder::StepResult LzDecoder::DecodeLzSymbols() {
         in.Consume(taken);
       }
     } else if (symbol >= kSymbolLongMatch) {
-      constexpr uint32_t kAfterLength = BitWindow::After(kAfterSymbol, kLengthExtraBits);
-      constexpr uint32_t kAfterSlot = BitWindow::After(kAfterLength, kMaxCodeLength);
-      in.Prepare<kAfterSymbol, kLengthExtraBits>();
-      uint32_t matchLength = FieldBase(entry) + in.Take(DecodeTable::ExtraBits(entry));
-      in.Prepare<kAfterLength, kMaxCodeLength>();
-      uint32_t slot = in.DecodeEntry(distanceTable);
+      constexpr uint32_t kAfterSlot = BitWindow::AfterFields(kAfterSymbol, kDistanceExtraBits);
+      uint32_t matchLength = FieldBase(entry) + BitWindow::ExtraValue(before, entry);
+      uint32_t high;
+      const uint32_t slot = in.DecodeFields<kAfterSymbol, kDistanceExtraBits>(distanceTable, &high);
       uint32_t distance = DecodeTable::Value(slot);
-      uint32_t extra = DecodeTable::ExtraBits(slot);
-      in.Prepare<kAfterSlot, kDistanceExtraBits>();
-      if (extra < kLowDistanceBits) {
-        distance += in.Take(extra);
+      if (distance <= kLowDistanceSlotValue) {
+        distance += high;
       } else {
-        distance += in.Take(extra - kLowDistanceBits) << kLowDistanceBits;
+        distance += high << kLowDistanceBits;
         if (h.lowRepeat > 0) {
           h.lowRepeat--;
           distance += uint32_t(h.previousLow);
         } else {
-          in.Refill();
+          in.Prepare<kAfterSlot, kMaxCodeLength>();
           uint32_t low = in.Decode(lowDistanceTable);
           if (low == kLowDistanceRepeatSymbol) {
             h.lowRepeat = kLowDistanceRepeatCount;
@@ -307,8 +305,7 @@ LzDecoder::StepResult LzDecoder::DecodeLzSymbols() {
         break;
       continue;
     } else if (symbol >= kSymbolShortDistance) {
-      in.Prepare<kAfterSymbol, kShortDistanceExtraBits>();
-      uint32_t distance = FieldBase(entry) + in.Take(DecodeTable::ExtraBits(entry));
+      uint32_t distance = FieldBase(entry) + BitWindow::ExtraValue(before, entry);
       PushDistance(h.distances, distance);
       h.lastDistance = distance;
       h.lastLength = 2;
@@ -319,23 +316,22 @@ LzDecoder::StepResult LzDecoder::DecodeLzSymbols() {
         break;
       continue;
     } else if (symbol >= kSymbolRecentDistance) {
-      constexpr uint32_t kAfterSlot = BitWindow::After(kAfterSymbol, kMaxCodeLength);
       // The distance moves to the front; the ones before it move up.
       uint32_t k = symbol - kSymbolRecentDistance;
       uint32_t distance = h.distances[k];
       MoveUpTo(h.distances, k);
       h.distances[0] = distance;
-      // The entry mostly took the length code too (JoinRecentLengths).
-      uint32_t lengthBase = FieldBase(entry);
-      uint32_t lengthBits = DecodeTable::ExtraBits(entry);
-      if (lengthBase == 0) {
-        in.Prepare<kAfterSymbol, kMaxCodeLength>();
-        uint32_t slot = in.DecodeEntry(repeatLengthTable);
-        lengthBase = DecodeTable::Value(slot);
-        lengthBits = DecodeTable::ExtraBits(slot);
+      // The entry mostly took the length code and its extra bits too
+      // (JoinRecentLengths); a plain one has no length base.
+      uint32_t matchLength;
+      if (FieldBase(entry) != 0) {
+        matchLength = FieldBase(entry) + BitWindow::ExtraValue(before, entry);
+      } else {
+        uint32_t extra;
+        const uint32_t slot =
+            in.DecodeFields<kAfterSymbol, kLengthExtraBits>(repeatLengthTable, &extra);
+        matchLength = DecodeTable::Value(slot) + extra;
       }
-      in.Prepare<kAfterSlot, kLengthExtraBits>();
-      uint32_t matchLength = lengthBase + in.Take(lengthBits);
       h.lastDistance = distance;
       h.lastLength = matchLength;
       in.Refill();
@@ -364,7 +360,7 @@ LzDecoder::StepResult LzDecoder::DecodeLzSymbols() {
     // before the next refill, which then stays off the lookup's path.
     if (burstEnds())
       break;
-    if constexpr (BitWindow::kRefilled >= 2 * kAfterSymbol + 16) {
+    if constexpr (BitWindow::kRefilled >= 2 * kAfterLiteral + 16) {
       entry = mainCodes.Lookup(in.Peek16());
       in.Refill();
     } else {

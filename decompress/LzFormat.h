@@ -53,6 +53,7 @@ constexpr uint32_t kBitLengthEscape = 15;    // in the 4-bit bit-length fields
 constexpr uint32_t kLowDistanceRepeatSymbol = 16;
 constexpr int32_t kLowDistanceRepeatCount = 15;
 constexpr uint32_t kLowDistanceFirstSlot = 10;  // distance slots that code a low part
+constexpr uint32_t kLowDistanceBits = 4;        // the bits of that low part
 
 // Distance thresholds past which a slot-coded match is one byte longer.
 constexpr uint32_t kLongerMatchDistance1 = 0x2000;

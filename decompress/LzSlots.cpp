@@ -36,8 +36,11 @@ void BuildLookupFields() {
     gRepeatLengthFields[slot] =
         DecodeTable::Fields(gLengthBases[slot] + kRecentMatchMinLength, gLengthBits[slot]);
   }
-  for (uint32_t slot = 0; slot < uint32_t(kDistanceSymbols); slot++)
-    gDistanceFields[slot] = DecodeTable::Fields(gDistanceBases[slot] + 1u, gDistanceBits[slot]);
+  for (uint32_t slot = 0; slot < uint32_t(kDistanceSymbols); slot++) {
+    const uint32_t coded = slot >= kLowDistanceFirstSlot ? kLowDistanceBits : 0;
+    gDistanceFields[slot] =
+        DecodeTable::Fields(gDistanceBases[slot] + 1u, gDistanceBits[slot] - coded);
+  }
 }
 
 }  // namespace

@@ -21,11 +21,17 @@ extern uint8_t gDistanceBits[kDistanceSymbols];
 // length of a long match (its minimum included), the distance of a
 // short-distance match (plus one). A distance slot's value is its distance
 // (base plus one), a repeat length slot's its length (minimum included).
+// A distance slot's extra bits are those that follow its code: for the
+// slots from kLowDistanceFirstSlot, whose distances are above
+// kLowDistanceSlotValue, all but the low kLowDistanceBits, which the
+// low-distance table codes.
 constexpr uint32_t kMainSymbolBits = 9;
 constexpr uint32_t kMainSymbolMask = (1u << kMainSymbolBits) - 1;
 extern uint32_t gMainFields[kMainSymbols];
 extern uint32_t gDistanceFields[kDistanceSymbols];
 extern uint32_t gRepeatLengthFields[kRepeatLengthSymbols];
+
+constexpr uint32_t kLowDistanceSlotValue = 32;
 
 // The minimum lengths of the matches with a length slot.
 constexpr uint32_t kLongMatchMinLength = 3;

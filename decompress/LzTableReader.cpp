@@ -14,9 +14,10 @@ uint32_t LzDecoder::DecodeSymbol(const DecodeTable& table) {
 }
 
 // An entry of the main lookup leaves the lookup's bits after its code
-// unread. They determine the length code that follows when its lookup
-// entry for them is no longer than they are: a code is resolved by its own
-// bits alone, so the entry stands for whatever bits come after.
+// unread. They determine the length code that follows when that code is no
+// longer than they are: a code is resolved by its own bits alone, so the
+// entry stands for whatever bits come after. The joined entry takes the
+// length's extra bits too, wherever they end.
 [[gnu::cold]] void JoinRecentLengths(DecodeTable& mainCodes,
                                      const DecodeTableOf<kRepeatLengthLookupBits>& lengthCodes) {
   constexpr uint32_t kMainBits = DecodeTable::kFastBits;
@@ -34,8 +35,8 @@ uint32_t LzDecoder::DecodeSymbol(const DecodeTable& table) {
     if (slot == 0 || DecodeTable::CodeLength(slot) > known)
       continue;
     const uint32_t value = symbol | (DecodeTable::Value(slot) << kMainSymbolBits);
-    mainCodes.fast[i] = DecodeTable::Fields(value, DecodeTable::ExtraBits(slot)) |
-                        (used + DecodeTable::CodeLength(slot));
+    mainCodes.fast[i] = DecodeTable::Fields(value, DecodeTable::ExtraBits(slot)) + used +
+                        DecodeTable::CodeLength(slot);
   }
 }
 

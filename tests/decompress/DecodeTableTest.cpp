@@ -91,7 +91,7 @@ TEST(DecodeTable, LookupMatchesLimitSearchForEveryValue) {
       ASSERT_EQ(fast, slow) << "round " << round << " value " << v;
       ASSERT_EQ(fastLen, slowLen) << "round " << round << " value " << v;
       if (fields != nullptr) {
-        ASSERT_EQ(withFields.Lookup(v), fields[slow] | slowLen) << "round " << round << " " << v;
+        ASSERT_EQ(withFields.Lookup(v), fields[slow] + slowLen) << "round " << round << " " << v;
       }
       ASSERT_EQ(narrow.Lookup(v), withFields.Lookup(v)) << "round " << round << " value " << v;
     }
@@ -242,7 +242,8 @@ TEST(LzSlots, DistanceSlotRows) {
 }
 
 // The lookup fields: a main symbol keeps its value in the low bits and a
-// match's length or distance above; slots carry their minimum and extra bits.
+// match's length or distance above; slots carry their minimum and the extra
+// bits after their code, which a far distance slot's low part is not.
 TEST(LzSlots, LookupFieldRows) {
   BuildDistanceSlots();
   const struct {
@@ -257,16 +258,23 @@ TEST(LzSlots, LookupFieldRows) {
       {gMainFields[kSymbolLongMatch], (3u << kMainSymbolBits) | 271, 0},
       {gMainFields[kSymbolLongMatch + 27], (227u << kMainSymbolBits) | 298, 5},
       {gDistanceFields[0], 1, 0},
-      {gDistanceFields[10], 33, 4},
-      {gDistanceFields[59], 3932161, 18},
+      {gDistanceFields[9], 25, 3},
+      {gDistanceFields[10], 33, 0},
+      {gDistanceFields[59], 3932161, 14},
       {gRepeatLengthFields[0], 2, 0},
       {gRepeatLengthFields[27], 226, 5},
   };
   for (const auto& r : rows) {
     EXPECT_EQ(DecodeTable::Value(r.field), r.value) << r.value;
     EXPECT_EQ(DecodeTable::ExtraBits(r.field), r.extraBits) << r.value;
+    EXPECT_EQ(DecodeTable::EntryBits(r.field), r.extraBits) << r.value;
     EXPECT_EQ(DecodeTable::CodeLength(r.field), 0u) << r.value;
   }
+  // The decode loop tells a far slot by its value.
+  for (uint32_t slot = 0; slot < uint32_t(kDistanceSymbols); slot++)
+    EXPECT_EQ(DecodeTable::Value(gDistanceFields[slot]) > kLowDistanceSlotValue,
+              slot >= kLowDistanceFirstSlot)
+        << slot;
 }
 
 }  // namespace
