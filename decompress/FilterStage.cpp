@@ -106,7 +106,7 @@ int32_t LzDecoder::RunBlockFilters(int32_t index) {
   const uint32_t length = first->blockLength;
   const uint32_t end = (start + length) & kWindowMask;
   if (start < end || end == 0) {
-    filterVm.SetMemory(0, window + start, length);
+    filterVm.PlaceBlock(window + start, length);
   } else {
     filterVm.SetMemory(0, window + start, kWindowSize - start);
     filterVm.SetMemory(kWindowSize - start, window, end);

@@ -36,6 +36,25 @@ void FilterVm::SetMemory(uint32_t position, const uint8_t* data, uint32_t size) 
   memmove(memory + position, data, n);
 }
 
+// A block that reaches into the global area is copied at once: the run
+// writes that area after the block is placed.
+void FilterVm::PlaceBlock(const uint8_t* data, uint32_t size) {
+  placedBlock_ = nullptr;
+  if (size > kVmGlobalBase || !kFusedE8Copy) {
+    SetMemory(0, data, size);
+    return;
+  }
+  placedBlock_ = data;
+  placedSize_ = size;
+}
+
+void FilterVm::CopyPlacedBlock() {
+  if (placedBlock_ == nullptr)
+    return;
+  SetMemory(0, placedBlock_, placedSize_);
+  placedBlock_ = nullptr;
+}
+
 void FilterVm::SetValue(uint8_t* cell, uint32_t value) {
   cell[0] = uint8_t(value);
   cell[1] = uint8_t(value >> 8);
@@ -61,10 +80,14 @@ void FilterVm::RunProgram(VmProgram* program) {
 
   VmCommand* commands =
       program->altCommands != nullptr ? program->altCommands : program->commands.data;
+  if (commands[0].opcode != VmOpcode::Standard)
+    CopyPlacedBlock();
   // A program stopped by its limit would only be stopped again: it and
   // every instance sharing its commands end at once from now on.
   if (!Interpret(commands, program->commandCount))
     commands[0].opcode = VmOpcode::Ret;
+  // A run stopped before its filter walked the block leaves it as placed.
+  CopyPlacedBlock();
 
   uint32_t start = LoadWord(global + kGlobalOutputStart) & kVmMemoryMask;
   uint32_t size = LoadWord(global + kGlobalOutputSize) & kVmMemoryMask;

@@ -20,6 +20,15 @@
 #include "decompress/FilterFormat.h"
 #include "decompress/VmProgram.h"
 
+// Whether the E8 filters copy a placed block on their way, which their scan
+// does where SSE2 is part of the instruction set; elsewhere a block is
+// copied when it is placed.
+#if defined(__SSE2__)
+constexpr bool kFusedE8Copy = true;
+#else
+constexpr bool kFusedE8Copy = false;
+#endif
+
 enum StandardFilterKind : uint32_t {
   kFilterNone = 0,
   kFilterE8 = 1,
@@ -44,6 +53,12 @@ public:
   // position is outside the memory or data is that very place. The ranges
   // may overlap.
   void SetMemory(uint32_t position, const uint8_t* data, uint32_t size);
+  // Places a block at address 0 as SetMemory(0, data, size) does. Where the
+  // program that runs next is the E8 or E8E9 filter over the whole block,
+  // the filter copies it on its way, so that the block is read once; every
+  // other use copies it first. data stays valid until the next RunProgram
+  // returns.
+  void PlaceBlock(const uint8_t* data, uint32_t size);
   // A 32-bit little-endian store at any byte address.
   static void SetValue(uint8_t* cell, uint32_t value);
   // One variable-length number from any bit reader.
@@ -81,13 +96,17 @@ private:
   }
 
   bool StartOutputAfterBlock(int32_t* size);
+  void CopyPlacedBlock();
   void RunE8(bool withE9);
+  int64_t CopyBlockWithE8(int64_t size, bool withE9);
   void RunItanium();
   void RunDelta();
   void RunRgb();
   void RunAudio();
   void RunUpCase();
 
+  const uint8_t* placedBlock_ = nullptr;  // the block PlaceBlock deferred
+  uint32_t placedSize_ = 0;
   BitReader codeReader;
   int32_t codeReaderUsed = 0;  // bytes of the reader's buffer that may be non-zero
 };

@@ -10,6 +10,7 @@
 // bits would, near 2^31), and each filter's size limit keeps its reads and
 // writes below the global area.
 #include <stdint.h>
+#include <string.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -20,6 +21,8 @@
 namespace {
 
 constexpr int32_t kE8MinSize = 4;
+constexpr int64_t kE8AddressBytes = 4;                 // after each opcode
+constexpr int64_t kE8CallBytes = 1 + kE8AddressBytes;  // opcode and address
 constexpr int32_t kItaniumMinSize = 21;
 constexpr uint32_t kE8FileSize = 0x1000000;
 constexpr int32_t kMaxOutputAfterBlock = 0x1E000;  // block and output both fit below 0x3C000
@@ -59,6 +62,15 @@ void WriteBitField(uint8_t* data, uint32_t value, uint32_t bitPosition, uint32_t
 
 int32_t Abs(int32_t v) { return v < 0 ? -v : v; }
 
+// What the E8 filters write for the address a found at file offset
+// `offset`: a relative call (or jump) target made an absolute file
+// position; a value outside the file's 16 MiB range stays as it stood.
+uint32_t CallTarget(uint32_t a, uint32_t offset) {
+  if (int32_t(a) < 0)
+    return int32_t(a + offset) >= 0 ? a + kE8FileSize : a;
+  return a < kE8FileSize ? a - offset : a;
+}
+
 #if defined(__SSE2__)
 
 // The position of the first byte in [pos, end) that is 0xE8 (or 0xE9 when
@@ -70,25 +82,46 @@ int32_t Abs(int32_t v) { return v < 0 ? -v : v; }
 constexpr int64_t kScanStep = 64;
 constexpr int64_t kScanLane = 16;
 
-inline __m128i OpcodeLanes(const uint8_t* p, __m128i keep, __m128i opcode) {
-  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  return _mm_cmpeq_epi8(_mm_and_si128(v, keep), opcode);
-}
+// The opcode bytes of 64-byte steps, a bit for each.
+struct OpcodeScan {
+  __m128i keep, opcode;
+
+  explicit OpcodeScan(bool withE9)
+      : keep(_mm_set1_epi8(static_cast<char>(withE9 ? 0xFE : 0xFF))),
+        opcode(_mm_set1_epi8(static_cast<char>(0xE8))) {}
+
+  __m128i Lane(__m128i v) const { return _mm_cmpeq_epi8(_mm_and_si128(v, keep), opcode); }
+  static __m128i Load(const uint8_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  }
+  uint64_t Hits(__m128i a, __m128i b, __m128i c, __m128i d) const {
+    a = Lane(a), b = Lane(b), c = Lane(c), d = Lane(d);
+    if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))) == 0)
+      return 0;
+    return uint64_t(uint32_t(_mm_movemask_epi8(a))) |
+           uint64_t(uint32_t(_mm_movemask_epi8(b))) << kScanLane |
+           uint64_t(uint32_t(_mm_movemask_epi8(c))) << (2 * kScanLane) |
+           uint64_t(uint32_t(_mm_movemask_epi8(d))) << (3 * kScanLane);
+  }
+  uint64_t Step(const uint8_t* p) const {
+    return Hits(Load(p), Load(p + kScanLane), Load(p + 2 * kScanLane), Load(p + 3 * kScanLane));
+  }
+  // The same, with the step's bytes stored at copy.
+  uint64_t CopyStep(const uint8_t* p, uint8_t* copy) const {
+    const __m128i v[4] = {Load(p), Load(p + kScanLane), Load(p + 2 * kScanLane),
+                          Load(p + 3 * kScanLane)};
+    for (int64_t i = 0; i < kScanStep / kScanLane; i++)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(copy + i * kScanLane), v[i]);
+    return Hits(v[0], v[1], v[2], v[3]);
+  }
+};
 
 int64_t FindCallOpcode(const uint8_t* data, int64_t pos, int64_t end, bool withE9) {
-  const __m128i keep = _mm_set1_epi8(static_cast<char>(withE9 ? 0xFE : 0xFF));
-  const __m128i opcode = _mm_set1_epi8(static_cast<char>(0xE8));
+  const OpcodeScan scan(withE9);
   for (; pos < end; pos += kScanStep) {
-    const __m128i a = OpcodeLanes(data + pos, keep, opcode);
-    const __m128i b = OpcodeLanes(data + pos + kScanLane, keep, opcode);
-    const __m128i c = OpcodeLanes(data + pos + 2 * kScanLane, keep, opcode);
-    const __m128i d = OpcodeLanes(data + pos + 3 * kScanLane, keep, opcode);
-    if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))) == 0)
+    const uint64_t hits = scan.Step(data + pos);
+    if (hits == 0)
       continue;
-    const uint64_t hits = uint64_t(uint32_t(_mm_movemask_epi8(a))) |
-                          uint64_t(uint32_t(_mm_movemask_epi8(b))) << kScanLane |
-                          uint64_t(uint32_t(_mm_movemask_epi8(c))) << (2 * kScanLane) |
-                          uint64_t(uint32_t(_mm_movemask_epi8(d))) << (3 * kScanLane);
     const int64_t hit = pos + __builtin_ctzll(hits);
     return hit < end ? hit : end;
   }
@@ -150,6 +183,8 @@ bool FilterVm::StartOutputAfterBlock(int32_t* size) {
 }
 
 void FilterVm::RunStandardFilter(uint32_t kind) {
+  if (kind != kFilterE8 && kind != kFilterE8E9)
+    CopyPlacedBlock();
   switch (kind) {
     case kFilterE8:
     case kFilterE8E9:
@@ -175,27 +210,73 @@ void FilterVm::RunStandardFilter(uint32_t kind) {
   }
 }
 
-// Relative call (and jump) targets were made absolute file positions; a
-// value outside the file's 16 MiB range was left as it stood.
+// The address after each call (and jump) opcode, outside the addresses
+// themselves, gets its CallTarget. A block placed for this run is copied
+// with the transform where the scan allows.
 void FilterVm::RunE8(bool withE9) {
   const int32_t size = int32_t(R[kVmRegisterBlockLength]);
   if (size >= int32_t(kVmMaxBlock) || size < kE8MinSize)
     return;
+  int64_t pos = 0;
+#if defined(__SSE2__)
+  if (placedBlock_ != nullptr && uint32_t(size) == placedSize_)
+    pos = CopyBlockWithE8(size, withE9);
+#endif
+  CopyPlacedBlock();
   const uint32_t filePos = R[kVmRegisterWritten];
-  const int64_t end = int64_t(size) - 4;
-  for (int64_t pos = FindCallOpcode(memory, 0, end, withE9); pos < end;
-       pos = FindCallOpcode(memory, pos + 5, end, withE9)) {
+  const int64_t end = int64_t(size) - kE8AddressBytes;
+  for (pos = FindCallOpcode(memory, pos, end, withE9); pos < end;
+       pos = FindCallOpcode(memory, pos + kE8CallBytes, end, withE9)) {
     const int64_t at = pos + 1;  // the address follows the opcode
-    const uint32_t offset = uint32_t(at) + filePos;
-    const uint32_t a = Load32(memory + at);
-    if (int32_t(a) < 0) {
-      if (int32_t(a + offset) >= 0)
-        SetValue(memory + at, a + kE8FileSize);
-    } else if (a < kE8FileSize) {
-      SetValue(memory + at, a - offset);
-    }
+    SetValue(memory + at, CallTarget(Load32(memory + at), uint32_t(at) + filePos));
   }
 }
+
+#if defined(__SSE2__)
+// Copies the placed block to address 0 with the E8 transform on the way,
+// 64 bytes a step: a step is stored and the addresses after its opcodes
+// are patched, an address that runs into the next step once that step is
+// stored. The addresses are read from the block, where they stand as they
+// were. Returns the position from which the bytes after the last whole
+// step are still to be scanned.
+int64_t FilterVm::CopyBlockWithE8(int64_t size, bool withE9) {
+  const uint8_t* block = placedBlock_;
+  uint8_t* const out = memory;
+  placedBlock_ = nullptr;
+  const OpcodeScan scan(withE9);
+  const uint32_t filePos = R[kVmRegisterWritten];
+  const int64_t end = size - kE8AddressBytes;
+  int64_t next = 0;     // the first position that may hold an opcode
+  int64_t heldAt = -1;  // an address that runs into the next step
+  uint32_t heldTarget = 0;
+  int64_t step = 0;
+  for (; step + kScanStep <= size; step += kScanStep) {
+    uint64_t hits = scan.CopyStep(block + step, out + step);
+    if (heldAt >= 0) {
+      SetValue(out + heldAt, heldTarget);
+      heldAt = -1;
+    }
+    for (; hits != 0; hits &= hits - 1) {
+      const int64_t pos = step + __builtin_ctzll(hits);
+      if (pos < next || pos >= end)
+        continue;
+      next = pos + kE8CallBytes;
+      const int64_t at = pos + 1;
+      const uint32_t target = CallTarget(Load32(block + at), uint32_t(at) + filePos);
+      if (at + kE8AddressBytes <= step + kScanStep) {
+        SetValue(out + at, target);
+      } else {
+        heldAt = at;
+        heldTarget = target;
+      }
+    }
+  }
+  memcpy(out + step, block + step, size_t(size - step));
+  if (heldAt >= 0)
+    SetValue(out + heldAt, heldTarget);
+  return next > step ? next : step;
+}
+#endif
 
 void FilterVm::RunItanium() {
   const int32_t size = int32_t(R[kVmRegisterBlockLength]);

@@ -18,10 +18,21 @@ void Machine::Prepare(const Bytes& block, const std::array<uint32_t, 7>& registe
                       uint32_t registerMask, uint32_t written) {
   if (!block.empty())
     vm.SetMemory(0, block.data(), uint32_t(block.size()));
+  SetRegisters(uint32_t(block.size()), registers, registerMask, written);
+}
+
+void Machine::Place(const Bytes& block, const std::array<uint32_t, 7>& registers,
+                    uint32_t registerMask, uint32_t written) {
+  vm.PlaceBlock(block.data(), uint32_t(block.size()));
+  SetRegisters(uint32_t(block.size()), registers, registerMask, written);
+}
+
+void Machine::SetRegisters(uint32_t blockSize, const std::array<uint32_t, 7>& registers,
+                           uint32_t registerMask, uint32_t written) {
   uint32_t* r = program.initialRegisters;
   std::memset(r, 0, 7 * sizeof(uint32_t));
   r[3] = kVmGlobalBase;
-  r[4] = uint32_t(block.size());
+  r[4] = blockSize;
   r[6] = written;
   for (int k = 0; k < 7; k++)
     if (registerMask >> k & 1)
@@ -30,7 +41,7 @@ void Machine::Prepare(const Bytes& block, const std::array<uint32_t, 7>& registe
   std::memset(program.globalData.data, 0, kVmGlobalFixedSize);
   for (int k = 0; k < 7; k++)
     FilterVm::SetValue(program.globalData.data + 4 * k, r[k]);
-  FilterVm::SetValue(program.globalData.data + kGlobalBlockLength, uint32_t(block.size()));
+  FilterVm::SetValue(program.globalData.data + kGlobalBlockLength, blockSize);
   FilterVm::SetValue(program.globalData.data + kGlobalWrittenLow, written);
 }
 

@@ -20,19 +20,27 @@ namespace filtertest {
 using Bytes = std::vector<uint8_t>;
 using filterwriter::FilterUse;
 
-// One machine and one program. Prepare places a block at address 0 and
-// fills the registers and the fixed global area as the filter stage does.
+// One machine and one program. Prepare copies a block to address 0 and
+// fills the registers and the fixed global area as the filter stage does;
+// Place leaves the copy to the run, as the filter stage does (the block
+// must then live until Run returns).
 struct Machine {
   Machine();
   void Load(const Bytes& code);
   void Prepare(const Bytes& block, const std::array<uint32_t, 7>& registers = {},
                uint32_t registerMask = 0, uint32_t written = 0);
+  void Place(const Bytes& block, const std::array<uint32_t, 7>& registers = {},
+             uint32_t registerMask = 0, uint32_t written = 0);
   // Runs the program and returns its output.
   Bytes Run();
   uint32_t Word(uint32_t address) const;
 
   FilterVm vm;
   VmProgram program;
+
+private:
+  void SetRegisters(uint32_t blockSize, const std::array<uint32_t, 7>& registers,
+                    uint32_t registerMask, uint32_t written);
 };
 
 // How a round trip codes the filtered window: LZ blocks, one PPM block

@@ -31,6 +31,15 @@ Bytes RunStandard(StandardFilter filter, const Bytes& block, uint32_t r0 = 0, ui
   return m.Run();
 }
 
+// The same on a block placed for the run, as the filter stage places it:
+// the E8 filters copy it on their way.
+Bytes RunPlaced(StandardFilter filter, const Bytes& block, uint32_t filePos, Machine& m,
+                uint32_t registerMask = 0, const std::array<uint32_t, 7>& registers = {}) {
+  m.Load(filterwriter::StandardCode(filter));
+  m.Place(block, registers, registerMask, filePos);
+  return m.Run();
+}
+
 void Put32(Bytes& b, size_t at, uint32_t v) {
   for (int i = 0; i < 4; i++)
     b[at + size_t(i)] = uint8_t(v >> (8 * i));
@@ -118,12 +127,39 @@ TEST(StandardFilters, E8FindsEveryOpcodeAtEveryPlace) {
         for (uint8_t& b : block)
           b = random() % sparseness == 0 ? kinds[random() % sizeof(kinds)] : 0x90;
         const bool withE9 = filter == StandardFilter::E8E9;
-        EXPECT_EQ(RunStandard(filter, block, 0, 0, 0xFFFFFFF0u, &m),
-                  E8ByteWalk(block, withE9, 0xFFFFFFF0u))
+        const Bytes expected = E8ByteWalk(block, withE9, 0xFFFFFFF0u);
+        EXPECT_EQ(RunStandard(filter, block, 0, 0, 0xFFFFFFF0u, &m), expected)
             << size << (withE9 ? " E8E9" : " E8") << " sparseness " << sparseness;
+        EXPECT_EQ(RunPlaced(filter, block, 0xFFFFFFF0u, m), expected)
+            << "placed " << size << (withE9 ? " E8E9" : " E8") << " sparseness " << sparseness;
       }
     }
   }
+}
+
+// A placed block that the E8 filters do not walk whole is copied as it
+// stands first: a length register below or above the block's, a run that
+// its work stops before the walk, and another filter.
+TEST(StandardFilters, PlacedBlocksOutsideTheE8Copy) {
+  Bytes block(1000, 0x90);
+  for (size_t at = 3; at + 5 < block.size(); at += 37) {
+    block[at] = 0xE8;
+    Put32(block, at + 1, uint32_t(at * 7));
+  }
+  for (uint32_t length : {900u, 1000u, 1200u}) {
+    Machine prepared, placed;
+    prepared.Load(filterwriter::StandardCode(StandardFilter::E8));
+    prepared.Prepare(block, {0, 0, 0, 0, length}, 1u << 4, 5);
+    EXPECT_EQ(RunPlaced(StandardFilter::E8, block, 5, placed, 1u << 4, {0, 0, 0, 0, length}),
+              prepared.Run())
+        << length;
+  }
+  Machine starved;
+  starved.vm.workLeft = 100;
+  EXPECT_EQ(RunPlaced(StandardFilter::E8, block, 0, starved), block);
+  Machine delta;
+  EXPECT_EQ(RunPlaced(StandardFilter::Delta, block, 0, delta, 1, {1}),
+            RunStandard(StandardFilter::Delta, block, 1));
 }
 
 // An IA-64 bundle with the given template whose three slots all hold a
