@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -40,27 +41,69 @@ private:
   uint8_t* out_;
 };
 
-// Times our decoder on packed (one entry of version 29) into memory, with the
-// CRC-32 the data flow computes, and checks the bytes against expected.
-inline void DecodeWithOurs(benchmark::State& state, const std::vector<uint8_t>& packed,
-                           const std::vector<uint8_t>& expected) {
-  std::vector<uint8_t> out(expected.size());
-  BenchFlow probe(packed, out.data());
-  LzDecoder decoder(&probe);
-  decoder.PrepareWindow();
-  for (auto _ : state) {
-    BenchFlow flow(packed, out.data());
-    decoder.dataFlow = &flow;
-    decoder.outputLimit = expected.size();
-    decoder.Decompress(kPackVersion29, false);
+// Our decoder of packed (one entry of version 29) into memory, with the
+// CRC-32 the data flow computes; Decode decodes once, Matches tells whether
+// the last decode gave expected.
+class OurDecoder {
+public:
+  OurDecoder(const std::vector<uint8_t>& packed, const std::vector<uint8_t>& expected)
+      : packed_(packed), expected_(expected), out_(expected.size()), probe_(packed, out_.data()),
+        decoder_(&probe_) {
+    decoder_.PrepareWindow();
+  }
+  void Decode() {
+    BenchFlow flow(packed_, out_.data());
+    decoder_.dataFlow = &flow;
+    decoder_.outputLimit = expected_.size();
+    decoder_.Decompress(kPackVersion29, false);
     benchmark::DoNotOptimize(flow.crc);
   }
-  if (out != expected)
-    state.SkipWithError("decoded bytes differ");
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(expected.size()));
+  bool Matches() const { return out_ == expected_; }
+
+private:
+  const std::vector<uint8_t>& packed_;
+  const std::vector<uint8_t>& expected_;
+  std::vector<uint8_t> out_;
+  BenchFlow probe_;
+  LzDecoder decoder_;
+};
+
+// Times our decoding and the peer's of the same bytes in turn, so that
+// whatever else the machine does meanwhile falls on both alike: each round
+// decodes with one side kRoundDecodes times and then with the other, the
+// first side alternating, and times all but the first decode of each side,
+// which brings its memory back into the caches the other side used. Sets
+// the counters "ours" and "peer" to each side's MB/s of unpacked bytes
+// (SummaryReporter keeps them).
+constexpr int kRoundDecodes = 4;
+
+template <typename Ours, typename Peer>
+void DecodeInTurn(benchmark::State& state, size_t bytes, Ours&& ours, Peer&& peer) {
+  using Clock = std::chrono::steady_clock;
+  double seconds[2] = {0, 0};  // ours, the peer's
+  bool oursFirst = true;
+  for (auto _ : state) {
+    for (int turn = 0; turn < 2; turn++) {
+      const int side = (turn == 0) == oursFirst ? 0 : 1;
+      for (int i = 0; i < kRoundDecodes; i++) {
+        const Clock::time_point start = Clock::now();
+        if (side == 0)
+          ours();
+        else
+          peer();
+        if (i > 0)
+          seconds[side] += std::chrono::duration<double>(Clock::now() - start).count();
+      }
+    }
+    oursFirst = !oursFirst;
+  }
+  const double megabytes = double(state.iterations()) * (kRoundDecodes - 1) * double(bytes) / 1e6;
+  state.counters["ours"] = megabytes / seconds[0];
+  state.counters["peer"] = megabytes / seconds[1];
 }
 
-// Keeps each run's bytes per second, in MB/s by benchmark name.
+// Keeps each run's bytes per second, in MB/s by benchmark name, and the
+// MB/s of each side of DecodeInTurn, by the name and "/ours" or "/peer".
 class SummaryReporter : public benchmark::ConsoleReporter {
 public:
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -69,6 +112,11 @@ public:
       auto it = r.counters.find("bytes_per_second");
       if (it != r.counters.end())
         speeds[r.benchmark_name()] = double(it->second) / 1e6;
+      for (const char* side : {"ours", "peer"}) {
+        auto c = r.counters.find(side);
+        if (c != r.counters.end())
+          speeds[r.benchmark_name() + "/" + side] = double(c->second);
+      }
     }
   }
   std::map<std::string, double> speeds;

@@ -2,8 +2,8 @@
 // the fixed text and binary corpora of BenchCorpus.h, and the binary corpus
 // (PE binaries) packed with the E8E9 filter beside zlib inflating the same
 // unfiltered bytes. Both decode into memory and compute the CRC-32 of the
-// output as the extraction's data flow does. The writer's best setting is
-// measured beside zlib level 6.
+// output as the extraction's data flow does, in turn within one benchmark
+// (DecodeInTurn). The writer's best setting is measured beside zlib level 6.
 //
 // After the runs a summary prints each side's MB/s, the speed ratio and the
 // packed sizes.
@@ -77,28 +77,30 @@ std::vector<Corpus>& Corpora() {
   return corpora;
 }
 
-void OurDecode(benchmark::State& state, size_t which) {
-  const Corpus& c = Corpora()[which];
-  DecodeWithOurs(state, c.ours, c.data);
+// zlib's raw inflate of a whole stream into memory, with the CRC-32 of the
+// output.
+void Inflate(const Bytes& packed, Bytes& out) {
+  z_stream z{};
+  inflateInit2(&z, -15);
+  z.next_in = const_cast<Bytef*>(packed.data());
+  z.avail_in = uInt(packed.size());
+  z.next_out = out.data();
+  z.avail_out = uInt(out.size());
+  inflate(&z, Z_FINISH);
+  inflateEnd(&z);
+  benchmark::DoNotOptimize(UpdateCrc32(0xFFFFFFFF, out.data(), uint32_t(out.size())));
 }
 
-void ZlibInflate(benchmark::State& state, size_t which) {
+void Decode(benchmark::State& state, size_t which) {
   const Corpus& c = Corpora()[which];
-  Bytes out(c.data.size());
-  for (auto _ : state) {
-    z_stream z{};
-    inflateInit2(&z, -15);
-    z.next_in = const_cast<Bytef*>(c.zlib.data());
-    z.avail_in = uInt(c.zlib.size());
-    z.next_out = out.data();
-    z.avail_out = uInt(out.size());
-    inflate(&z, Z_FINISH);
-    inflateEnd(&z);
-    benchmark::DoNotOptimize(UpdateCrc32(0xFFFFFFFF, out.data(), uint32_t(out.size())));
-  }
-  if (out != c.data)
+  OurDecoder ours(c.ours, c.data);
+  Bytes inflated(c.data.size());
+  DecodeInTurn(
+      state, c.data.size(), [&] { ours.Decode(); }, [&] { Inflate(c.zlib, inflated); });
+  if (!ours.Matches())
+    state.SkipWithError("decoded bytes differ");
+  if (inflated != c.data)
     state.SkipWithError("inflated bytes differ");
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(c.data.size()));
 }
 
 void OurEncode(benchmark::State& state, size_t which) {
@@ -121,10 +123,7 @@ int main(int argc, char** argv) {
   BuildCrcTable();
   for (size_t i = 0; i < Corpora().size(); i++) {
     const std::string n = Corpora()[i].name;
-    benchmark::RegisterBenchmark(("decode/ours/" + n).c_str(), OurDecode, i)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("decode/zlib/" + n).c_str(), ZlibInflate, i)
-        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("decode/" + n).c_str(), Decode, i)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("encode/ours-best/" + n).c_str(), OurEncode, i)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(2);
@@ -138,8 +137,8 @@ int main(int argc, char** argv) {
   std::printf("\n%-8s %10s | %12s %12s %7s | %12s %12s | %10s %10s\n", "corpus", "bytes",
               "ours MB/s", "zlib MB/s", "ratio", "enc ours", "enc zlib-6", "ours", "zlib-6");
   for (const Corpus& c : Corpora()) {
-    double ours = reporter.speeds["decode/ours/" + c.name];
-    double zlib = reporter.speeds["decode/zlib/" + c.name];
+    double ours = reporter.speeds["decode/" + c.name + "/ours"];
+    double zlib = reporter.speeds["decode/" + c.name + "/peer"];
     double encOurs = reporter.speeds["encode/ours-best/" + c.name + "/iterations:2"];
     double encZlib = reporter.speeds["encode/zlib-6/" + c.name];
     std::printf("%-8s %10zu | %12.1f %12.1f %7.2f | %12.1f %12.1f | %10zu %10zu\n", c.name.c_str(),

@@ -2,8 +2,8 @@
 // (xz preset 6), in one run, with the packed sizes of both. The corpus is
 // the first 4 MiB of the mingw-w64 Windows headers in sorted path order.
 // Both sides decode into memory and compute the CRC-32 of the output as the
-// extraction's data flow does. PPM works symbol by symbol, so it is slower
-// than LZ by nature; the goal is at least a quarter of liblzma's speed.
+// extraction's data flow does, in turn within one benchmark (DecodeInTurn). PPM works symbol by
+// symbol, so it is slower than LZ by nature; the goal is at least a quarter of liblzma's speed.
 #include <benchmark/benchmark.h>
 #include <lzma.h>
 
@@ -54,26 +54,30 @@ const Corpus& TheCorpus() {
   return c;
 }
 
-void OurDecode(benchmark::State& state, size_t setting) {
-  const Corpus& c = TheCorpus();
-  const Bytes& packed = c.ppm[setting];
-  DecodeWithOurs(state, packed, c.data);
+// liblzma's decoding of the whole xz stream into memory, with the CRC-32 of
+// the output; false when it fails.
+bool XzDecode(const Bytes& packed, Bytes& out) {
+  uint64_t memlimit = UINT64_MAX;
+  size_t inPos = 0, outPos = 0;
+  const bool ok =
+      lzma_stream_buffer_decode(&memlimit, 0, nullptr, packed.data(), &inPos, packed.size(),
+                                out.data(), &outPos, out.size()) == LZMA_OK;
+  benchmark::DoNotOptimize(UpdateCrc32(0xFFFFFFFF, out.data(), uint32_t(out.size())));
+  return ok;
 }
 
-void XzDecode(benchmark::State& state) {
+void Decode(benchmark::State& state, size_t setting) {
   const Corpus& c = TheCorpus();
-  Bytes out(c.data.size());
-  for (auto _ : state) {
-    uint64_t memlimit = UINT64_MAX;
-    size_t inPos = 0, outPos = 0;
-    if (lzma_stream_buffer_decode(&memlimit, 0, nullptr, c.xz.data(), &inPos, c.xz.size(),
-                                  out.data(), &outPos, out.size()) != LZMA_OK)
-      state.SkipWithError("xz decoding failed");
-    benchmark::DoNotOptimize(UpdateCrc32(0xFFFFFFFF, out.data(), uint32_t(out.size())));
-  }
-  if (out != c.data)
+  OurDecoder ours(c.ppm[setting], c.data);
+  Bytes unpacked(c.data.size());
+  bool xzOk = true;
+  DecodeInTurn(
+      state, c.data.size(), [&] { ours.Decode(); },
+      [&] { xzOk = XzDecode(c.xz, unpacked) && xzOk; });
+  if (!ours.Matches())
+    state.SkipWithError("decoded bytes differ");
+  if (!xzOk || unpacked != c.data)
     state.SkipWithError("xz decoded bytes differ");
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(c.data.size()));
 }
 
 }  // namespace
@@ -81,22 +85,21 @@ void XzDecode(benchmark::State& state) {
 int main(int argc, char** argv) {
   BuildCrcTable();
   for (size_t i = 0; i < std::size(kPpmOrders); i++)
-    benchmark::RegisterBenchmark(("decode/ppm-o" + std::to_string(kPpmOrders[i])).c_str(),
-                                 OurDecode, i)
+    benchmark::RegisterBenchmark(("decode/ppm-o" + std::to_string(kPpmOrders[i])).c_str(), Decode,
+                                 i)
         ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("decode/xz-6", XzDecode)->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
   SummaryReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
   const Corpus& c = TheCorpus();
-  const double xz = reporter.speeds["decode/xz-6"];
   std::printf("\nmingw-w64 headers, %zu bytes; PPM with %u MiB\n", c.data.size(), kPpmMegabytes);
   std::printf("%-10s %10s %10s %7s | %10s %10s\n", "setting", "ppm MB/s", "xz MB/s", "ratio",
               "ppm size", "xz-6 size");
   for (size_t i = 0; i < std::size(kPpmOrders); i++) {
     const std::string name = "o" + std::to_string(kPpmOrders[i]);
-    const double ours = reporter.speeds["decode/ppm-" + name];
+    const double ours = reporter.speeds["decode/ppm-" + name + "/ours"];
+    const double xz = reporter.speeds["decode/ppm-" + name + "/peer"];
     std::printf("%-10s %10.1f %10.1f %7.2f | %10zu %10zu\n", ("order " + name.substr(1)).c_str(),
                 ours, xz, xz > 0 ? ours / xz : 0.0, c.ppm[i].size(), c.xz.size());
   }
