@@ -50,6 +50,12 @@ struct CanonicalCode {
 
   // The format's decoding of a 16-bit value f with its lowest bit cleared.
   uint32_t Resolve(uint32_t f, uint32_t* length) const;
+  // The entry the limits give for the next 16 input bits (left-aligned).
+  uint32_t ResolvedEntry(uint32_t next16) const {
+    uint32_t length;
+    const uint32_t symbol = Resolve(next16 & 0xFFFE, &length);
+    return SymbolFields(symbol) + length;
+  }
 
   int32_t count;
   uint32_t limits[16];
@@ -92,12 +98,8 @@ struct DecodeTableOf : CanonicalCode {
 
   // The entry for the next 16 input bits (left-aligned).
   uint32_t Lookup(uint32_t next16) const {
-    uint32_t entry = fast[next16 >> (16 - kFastBits)];
-    if (entry != 0)
-      return entry;
-    uint32_t length;
-    uint32_t symbol = Resolve(next16 & 0xFFFE, &length);
-    return SymbolFields(symbol) + length;
+    const uint32_t entry = fast[next16 >> (16 - kFastBits)];
+    return entry != 0 ? entry : ResolvedEntry(next16);
   }
 
   // The symbol of a plain table for the next 16 input bits; sets *length

@@ -182,6 +182,12 @@ static_assert(kAfterSymbol <= BitWindow::kRefilled, "a refill holds a main entry
 static_assert(!kLiteralPairs || BitWindow::kRefilled >= kAfterLiteral + kMaxCodeLength,
               "a refill holds the codes of two literals");
 
+// The main lookup's entry for the next bits: kLongCodeEntry stands for the
+// codes longer than the lookup.
+inline uint32_t MainEntry(const DecodeTable& codes, const BitWindow& in) {
+  return codes.fast[in.Peek16() >> (16 - DecodeTable::kFastBits)];
+}
+
 // The base of the field after a match symbol, from its lookup entry.
 inline uint32_t FieldBase(uint32_t entry) { return DecodeTable::Value(entry) >> kMainSymbolBits; }
 
@@ -242,7 +248,7 @@ LzDecoder::StepResult LzDecoder::DecodeLzSymbols() {
   // match looks it up before its copy, so that the table load and the
   // choice of symbol type that waits for it run beside the copy.
   in.Refill();
-  uint32_t entry = mainCodes.Lookup(in.Peek16());
+  uint32_t entry = MainEntry(mainCodes, in);
   for (;;) {
     const BitWindow::Word before = in.Bits();
     in.Consume(DecodeTable::EntryBits(entry));
@@ -299,7 +305,7 @@ LzDecoder::StepResult LzDecoder::DecodeLzSymbols() {
       h.lastDistance = distance;
       h.lastLength = matchLength;
       in.Refill();
-      entry = mainCodes.Lookup(in.Peek16());
+      entry = MainEntry(mainCodes, in);
       pos = CopyInWindow(win, pos, matchLength, distance);
       if (burstEnds())
         break;
@@ -310,7 +316,7 @@ LzDecoder::StepResult LzDecoder::DecodeLzSymbols() {
       h.lastDistance = distance;
       h.lastLength = 2;
       in.Refill();
-      entry = mainCodes.Lookup(in.Peek16());
+      entry = MainEntry(mainCodes, in);
       pos = CopyInWindow(win, pos, 2, distance);
       if (burstEnds())
         break;
@@ -335,18 +341,22 @@ LzDecoder::StepResult LzDecoder::DecodeLzSymbols() {
       h.lastDistance = distance;
       h.lastLength = matchLength;
       in.Refill();
-      entry = mainCodes.Lookup(in.Peek16());
+      entry = MainEntry(mainCodes, in);
       pos = CopyInWindow(win, pos, matchLength, distance);
       if (burstEnds())
         break;
       continue;
     } else if (symbol == kSymbolRepeatLast) {
       in.Refill();
-      entry = mainCodes.Lookup(in.Peek16());
+      entry = MainEntry(mainCodes, in);
       if (h.lastLength != 0)
         pos = CopyInWindow(win, pos, h.lastLength, h.lastDistance);
       if (burstEnds())
         break;
+      continue;
+    } else if (entry == kLongCodeEntry) {
+      // It took no bits: the code is resolved and taken as any other.
+      entry = mainCodes.ResolvedEntry(in.Peek16());
       continue;
     } else {
       // End of block or filter record: read through the bit reader, with
@@ -361,11 +371,11 @@ LzDecoder::StepResult LzDecoder::DecodeLzSymbols() {
     if (burstEnds())
       break;
     if constexpr (BitWindow::kRefilled >= 2 * kAfterLiteral + 16) {
-      entry = mainCodes.Lookup(in.Peek16());
+      entry = MainEntry(mainCodes, in);
       in.Refill();
     } else {
       in.Refill();
-      entry = mainCodes.Lookup(in.Peek16());
+      entry = MainEntry(mainCodes, in);
     }
   }
 

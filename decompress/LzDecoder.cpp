@@ -15,6 +15,7 @@
 [[gnu::cold]] void LzDecoder::ClearTables() {
   BuildDistanceSlots();
   mainTable.Clear(gMainFields);
+  MarkLongCodes(mainTable);
   memset(literalBits, 0, sizeof(literalBits));
   distanceTable.Clear(gDistanceFields);
   lowDistanceTable.Clear();

@@ -48,6 +48,10 @@ constexpr bool kLiteralPairs = sizeof(uintptr_t) * 8 - 8 >= 2 * kMaxCodeLength;
 // the lookup), which is what the decode loop's second literal takes.
 void MarkLiteralBits(const DecodeTable& mainCodes, uint8_t* literalBits);
 
+// Puts kLongCodeEntry in place of every zero entry of the main lookup, so
+// that the decode loop needs no test of its own for codes longer than it.
+void MarkLongCodes(DecodeTable& mainCodes);
+
 class LzDecoder {
 public:
   explicit LzDecoder(DataFlowPort* flow);

@@ -4,6 +4,7 @@
 
 #include <stdint.h>
 
+#include "decompress/DecodeTable.h"
 #include "decompress/LzFormat.h"
 
 extern const uint8_t gLengthBases[kLengthSlots];
@@ -28,6 +29,13 @@ extern uint8_t gDistanceBits[kDistanceSymbols];
 constexpr uint32_t kMainSymbolBits = 9;
 constexpr uint32_t kMainSymbolMask = (1u << kMainSymbolBits) - 1;
 extern uint32_t gMainFields[kMainSymbols];
+// The main lookup's entry for the prefixes of codes longer than the lookup,
+// which the limits resolve (MarkLongCodes puts it in place of the zero
+// entry): it takes no bits and reads as an end-of-block symbol with a field
+// base, which a real one never has, so that the decode loop meets it only
+// where it handles records.
+constexpr uint32_t kLongCodeEntry =
+    DecodeTable::Fields((1u << kMainSymbolBits) | kSymbolEndOfBlock, 0);
 extern uint32_t gDistanceFields[kDistanceSymbols];
 extern uint32_t gRepeatLengthFields[kRepeatLengthSymbols];
 

@@ -48,6 +48,12 @@ uint32_t LzDecoder::DecodeSymbol(const DecodeTable& table) {
   }
 }
 
+[[gnu::cold]] void MarkLongCodes(DecodeTable& mainCodes) {
+  for (uint32_t& entry : mainCodes.fast)
+    if (entry == 0)
+      entry = kLongCodeEntry;
+}
+
 // The 20 code lengths of the bit-length table, 4 bits each; 15 escapes
 // either a real 15 or a run of zero lengths.
 static void ReadBitLengthLengths(BitReader& in, uint8_t* lengths) {
@@ -137,6 +143,7 @@ static void ReadBitLengthLengths(BitReader& in, uint8_t* lengths) {
   JoinRecentLengths(mainTable, repeatLengthTable);
   if constexpr (kLiteralPairs)
     MarkLiteralBits(mainTable, literalBits);
+  MarkLongCodes(mainTable);
   memcpy(previousLengths, lengths, sizeof(previousLengths));
   return true;
 }
