@@ -12,6 +12,10 @@
 
 #include <string.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "decompress/BitWindow.h"
 #include "decompress/LzSlots.h"
 #include "decompress/PpmDecodeSteps.h"
@@ -118,13 +122,6 @@ inline uint32_t CopyInWindow(uint8_t* window, uint32_t pos, uint32_t length, uin
   return end;
 }
 
-// A new match distance becomes the most recent of the history.
-inline void PushDistance(uint32_t* history, uint32_t distance) {
-  for (int32_t k = kRecentDistances - 1; k > 0; k--)
-    history[k] = history[k - 1];
-  history[0] = distance;
-}
-
 }  // namespace
 
 void LzDecoder::CopyMatch(uint32_t length, uint32_t distance) {
@@ -193,20 +190,58 @@ inline uint32_t FieldBase(uint32_t entry) { return DecodeTable::Value(entry) >> 
 
 // The match history of a burst, held in locals: the window stores could
 // otherwise alias the decoder's fields and force a reload after each.
+// Where SSE2 is part of the instruction set the recent distances are also
+// one vector, so that a new distance or one moved to the front is a shift
+// and a blend of it rather than a load and a store for each.
 struct MatchHistory {
+#if defined(__SSE2__)
+  union {
+    uint32_t distances[kRecentDistances];
+    __m128i recent;
+  };
+#else
   uint32_t distances[kRecentDistances];
+#endif
   uint32_t lastDistance;
   uint32_t lastLength;
   int32_t previousLow;
   int32_t lowRepeat;
 };
 
-// Moves the distances before entry k one place up, over entry k. The
-// choices are indexes rather than branches: which recent distance a symbol
-// takes is as unpredictable as the data.
-inline void MoveUpTo(uint32_t* distances, uint32_t k) {
+#if defined(__SSE2__)
+// For each entry k, the lanes of the distances a move of it to the front
+// replaces: its own and those before it.
+alignas(16) const uint32_t kFrontLanes[kRecentDistances][kRecentDistances] = {
+    {~0u, 0, 0, 0}, {~0u, ~0u, 0, 0}, {~0u, ~0u, ~0u, 0}, {~0u, ~0u, ~0u, ~0u}};
+#endif
+
+// A new match distance becomes the most recent; the oldest is dropped.
+inline void PushDistance(MatchHistory& h, uint32_t distance) {
+#if defined(__SSE2__)
+  h.recent = _mm_or_si128(_mm_slli_si128(h.recent, 4), _mm_cvtsi32_si128(int32_t(distance)));
+#else
   for (uint32_t i = kRecentDistances - 1; i > 0; i--)
-    distances[i] = distances[i - uint32_t(k >= i)];
+    h.distances[i] = h.distances[i - 1];
+  h.distances[0] = distance;
+#endif
+}
+
+// Entry k moves to the front and the distances before it one place up;
+// returns it. The choices are masks or indexes rather than branches: which
+// recent distance a symbol takes is as unpredictable as the data.
+inline uint32_t MoveToFront(MatchHistory& h, uint32_t k) {
+  const uint32_t distance = h.distances[k];
+#if defined(__SSE2__)
+  const __m128i lanes = _mm_load_si128(reinterpret_cast<const __m128i*>(kFrontLanes[k]));
+  const __m128i moved = _mm_and_si128(_mm_slli_si128(h.recent, 4), lanes);
+  h.recent = _mm_or_si128(_mm_or_si128(moved, _mm_andnot_si128(lanes, h.recent)),
+                          _mm_cvtsi32_si128(int32_t(distance)));
+#else
+  for (uint32_t i = kRecentDistances - 1; i > 0; i--)
+    h.distances[i] = h.distances[i - uint32_t(k >= i)];
+  h.distances[0] = distance;
+#endif
+  return distance;
 }
 
 }  // namespace
@@ -301,7 +336,7 @@ LzDecoder::StepResult LzDecoder::DecodeLzSymbols() {
       }
       matchLength += uint32_t(distance >= kLongerMatchDistance1);
       matchLength += uint32_t(distance >= kLongerMatchDistance2);
-      PushDistance(h.distances, distance);
+      PushDistance(h, distance);
       h.lastDistance = distance;
       h.lastLength = matchLength;
       in.Refill();
@@ -312,7 +347,7 @@ LzDecoder::StepResult LzDecoder::DecodeLzSymbols() {
       continue;
     } else if (symbol >= kSymbolShortDistance) {
       uint32_t distance = FieldBase(entry) + BitWindow::ExtraValue(before, entry);
-      PushDistance(h.distances, distance);
+      PushDistance(h, distance);
       h.lastDistance = distance;
       h.lastLength = 2;
       in.Refill();
@@ -322,11 +357,7 @@ LzDecoder::StepResult LzDecoder::DecodeLzSymbols() {
         break;
       continue;
     } else if (symbol >= kSymbolRecentDistance) {
-      // The distance moves to the front; the ones before it move up.
-      uint32_t k = symbol - kSymbolRecentDistance;
-      uint32_t distance = h.distances[k];
-      MoveUpTo(h.distances, k);
-      h.distances[0] = distance;
+      const uint32_t distance = MoveToFront(h, symbol - kSymbolRecentDistance);
       // The entry mostly took the length code and its extra bits too
       // (JoinRecentLengths); a plain one has no length base.
       uint32_t matchLength;
