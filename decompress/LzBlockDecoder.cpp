@@ -5,9 +5,10 @@
 // The LZ symbols are decoded in bursts. Per symbol the loop must refill the
 // input once the reader passes inputBorder and flush once the window is
 // nearly full; a burst computes up front how many bytes it may produce
-// before the flush test would fire and stops at whichever comes first, so it
-// behaves exactly like the per-symbol loop while keeping the bits, the
-// window position and the match history in locals.
+// before the flush test would fire and stops a little before either point,
+// leaving the last symbols to bursts of one, so it behaves exactly like the
+// per-symbol loop while keeping the bits, the window position and the match
+// history in locals.
 #include "decompress/LzDecoder.h"
 
 #include <string.h>
@@ -167,6 +168,9 @@ bool LzDecoder::ReadEndOfBlock() {
 
 namespace {
 
+// The literal bits of a burst that may take no second literal.
+[[maybe_unused]] const uint8_t kNoLiteralBits[1 << DecodeTable::kFastBits] = {};
+
 // Extra bits after the codes, for the refills: of a length slot, of a
 // distance slot (less a far one's low part), of a short distance. A main
 // entry takes its code and its extra bits at once, a literal its code alone.
@@ -250,39 +254,39 @@ LzDecoder::StepResult LzDecoder::DecodeLzSymbols() {
   uint8_t* const win = window;
   const DecodeTable& mainCodes = mainTable;
   BitWindow in(bitReader.buffer, bitReader.bytePos, bitReader.bitPos);
-  // The loop refills once the reader passes inputBorder: the burst stops
-  // when the bit position reaches the first bit of the byte after it. The
-  // reader's word runs ahead of the position by less than a word, so the
-  // exact test is needed only once the word has reached that byte.
-  // A short input has a negative border: the burst stops after each symbol.
-  const int32_t stopByte = inputBorder < 0 ? 0 : inputBorder + 1;
-  const uint32_t stopBit = uint32_t(stopByte) * 8;
-  const uint8_t* const nearStop = bitReader.buffer + stopByte;
   MatchHistory h;
   memcpy(h.distances, oldDistances, sizeof(h.distances));
   h.lastDistance = lastDistance;
   h.lastLength = lastLength;
   h.previousLow = previousLowDistance;
   h.lowRepeat = lowDistanceRepeat;
-  // The burst stops before the flush test would fire and before the window
-  // end, so that positions need no modulo inside it; a symbol that starts
-  // at most kMaxLzMatch bytes before the end may run past it (its copy
-  // wraps) and is the burst's last.
+  // The per-symbol loop refills the input once the reader passes
+  // inputBorder, and flushes once pos passes posLimit: positions up to it
+  // are also before the window end, so that they need no modulo inside the
+  // burst (a symbol that starts at most kMaxLzMatch bytes before the end may
+  // run past it; its copy wraps). The burst goes on while the next two
+  // symbols surely start before either point: while pos is below posLimit
+  // and the byte the reader's word loads next lies more than a byte before
+  // the one after the border (the position lies at most a word before that
+  // byte, and a literal takes at most 15 bits). The symbols after that are
+  // left to bursts of one, each after the per-symbol loop's own tests, and
+  // those take no second literal. A short input has a negative border: the
+  // burst stops after each symbol.
   uint32_t pos = windowPos;
   const uint32_t room = pos == flushedPos ? kWindowSize : (flushedPos - pos) & kWindowMask;
   const int32_t budget = int32_t(room) - int32_t(kFlushMargin);
   const int32_t toWindowEnd = int32_t(kWindowSize - kMaxLzMatch) - 1 - int32_t(pos);
   const int32_t posLimit = int32_t(pos) + (budget < toWindowEnd ? budget : toWindowEnd);
+  const int32_t stopByte = inputBorder < 0 ? 0 : inputBorder + 1;
+  const uint8_t* const pairStop = bitReader.buffer + (stopByte > 0 ? stopByte - 1 : 0);
+  const auto burstEnds = [&] { return in.Next() >= pairStop || int32_t(pos) >= posLimit; };
   uint32_t record = 0;  // the end-of-block or filter symbol that ended the burst
-  // Where the per-symbol loop would refill the input or flush the window.
-  const auto burstEnds = [&] {
-    return (in.Next() >= nearStop && in.Position() >= stopBit) || int32_t(pos) > posLimit;
-  };
 
   // The entry of the next symbol is looked up before its code is taken: a
   // match looks it up before its copy, so that the table load and the
   // choice of symbol type that waits for it run beside the copy.
   in.Refill();
+  [[maybe_unused]] const uint8_t* const pairBits = burstEnds() ? kNoLiteralBits : literalBits;
   uint32_t entry = MainEntry(mainCodes, in);
   for (;;) {
     const BitWindow::Word before = in.Bits();
@@ -299,10 +303,8 @@ LzDecoder::StepResult LzDecoder::DecodeLzSymbols() {
       // their own, loaded beside the entry, so that the lookup after it
       // does not wait for the test of the entry's symbol.
       if constexpr (kLiteralPairs) {
-        if (burstEnds())
-          break;
         const uint32_t index = in.Peek16() >> (16 - DecodeTable::kFastBits);
-        const uint32_t taken = literalBits[index];
+        const uint32_t taken = pairBits[index];
         const uint32_t take = 0u - uint32_t(taken != 0);
         const uint32_t old = win[pos];
         win[pos] = uint8_t(old ^ ((old ^ DecodeTable::Value(mainCodes.fast[index])) & take));

@@ -34,7 +34,7 @@
     // A damaged stream can reach back before the first decoded byte: it
     // then reads zeros, never old heap contents. The system hands the window
     // out zeroed, so a decoder that decodes a few bytes touches a few pages.
-    window = static_cast<uint8_t*>(AllocZeroedMemory(kWindowSize));
+    window = static_cast<uint8_t*>(AllocZeroedMemory(kWindowSize + kWindowSpare));
     if (window == nullptr) {
       gErrorState.FailOutOfMemory();
       return;

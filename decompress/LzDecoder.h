@@ -38,6 +38,11 @@ constexpr int32_t kRepeatLengthLookupBits = 8;
 void JoinRecentLengths(DecodeTable& mainCodes,
                        const DecodeTableOf<kRepeatLengthLookupBits>& lengthCodes);
 
+// A byte behind the window, outside it: a burst that may take no second
+// literal still writes the byte after its first back as it was, and that
+// literal may be the window's last.
+constexpr uint32_t kWindowSpare = 1;
+
 // Whether a machine word of input bits holds two literal codes after a
 // refill, so that the decode loop takes a second literal without a branch
 // (64-bit words).
@@ -121,7 +126,7 @@ public:
   int32_t inputBorder = 0;
   uint8_t previousLengths[kTableLengths] = {};
   int32_t blockMode = kBlockLz;
-  uint8_t* window = nullptr;
+  uint8_t* window = nullptr;  // kWindowSize bytes and kWindowSpare
   uint64_t outputLimit = 0;
   uint64_t written = 0;
   int32_t previousLowDistance = 0;
