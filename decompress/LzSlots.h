@@ -38,7 +38,8 @@ constexpr uint32_t kLongCodeEntry =
     DecodeTable::Fields((1u << kMainSymbolBits) | kSymbolEndOfBlock, 0);
 extern uint32_t gDistanceFields[kDistanceSymbols];
 extern uint32_t gRepeatLengthFields[kRepeatLengthSymbols];
-
+// The value of the last distance slot before kLowDistanceFirstSlot is at
+// most this, and that of every slot from it is above.
 constexpr uint32_t kLowDistanceSlotValue = 32;
 
 // The minimum lengths of the matches with a length slot.
