@@ -183,10 +183,14 @@ static_assert(kAfterSymbol <= BitWindow::kRefilled, "a refill holds a main entry
 static_assert(!kLiteralPairs || BitWindow::kRefilled >= kAfterLiteral + kMaxCodeLength,
               "a refill holds the codes of two literals");
 
-// The main lookup's entry for the next bits: kLongCodeEntry stands for the
-// codes longer than the lookup.
-inline uint32_t MainEntry(const DecodeTable& codes, const BitWindow& in) {
-  return codes.fast[in.Peek16() >> (16 - DecodeTable::kFastBits)];
+// The main lookup's entry for the next bits, with the bits it takes from
+// the table beside it: kLongCodeEntry stands for the codes longer than the
+// lookup.
+inline uint32_t MainEntry(const DecodeTable& codes, const uint8_t* entryBits, const BitWindow& in,
+                          uint32_t* bits) {
+  const uint32_t index = in.Peek16() >> (16 - DecodeTable::kFastBits);
+  *bits = entryBits[index];
+  return codes.fast[index];
 }
 
 // The base of the field after a match symbol, from its lookup entry.
@@ -287,10 +291,11 @@ LzDecoder::StepResult LzDecoder::DecodeLzSymbols() {
   // choice of symbol type that waits for it run beside the copy.
   in.Refill();
   [[maybe_unused]] const uint8_t* const pairBits = burstEnds() ? kNoLiteralBits : literalBits;
-  uint32_t entry = MainEntry(mainCodes, in);
+  uint32_t bits;
+  uint32_t entry = MainEntry(mainCodes, entryBits, in, &bits);
   for (;;) {
     const BitWindow::Word before = in.Bits();
-    in.Consume(DecodeTable::EntryBits(entry));
+    in.Consume(bits);
     uint32_t symbol = DecodeTable::Value(entry) & kMainSymbolMask;
 
     if (symbol < kLiteralSymbols) {
@@ -342,7 +347,7 @@ LzDecoder::StepResult LzDecoder::DecodeLzSymbols() {
       h.lastDistance = distance;
       h.lastLength = matchLength;
       in.Refill();
-      entry = MainEntry(mainCodes, in);
+      entry = MainEntry(mainCodes, entryBits, in, &bits);
       pos = CopyInWindow(win, pos, matchLength, distance);
       if (burstEnds())
         break;
@@ -353,7 +358,7 @@ LzDecoder::StepResult LzDecoder::DecodeLzSymbols() {
       h.lastDistance = distance;
       h.lastLength = 2;
       in.Refill();
-      entry = MainEntry(mainCodes, in);
+      entry = MainEntry(mainCodes, entryBits, in, &bits);
       pos = CopyInWindow(win, pos, 2, distance);
       if (burstEnds())
         break;
@@ -374,14 +379,14 @@ LzDecoder::StepResult LzDecoder::DecodeLzSymbols() {
       h.lastDistance = distance;
       h.lastLength = matchLength;
       in.Refill();
-      entry = MainEntry(mainCodes, in);
+      entry = MainEntry(mainCodes, entryBits, in, &bits);
       pos = CopyInWindow(win, pos, matchLength, distance);
       if (burstEnds())
         break;
       continue;
     } else if (symbol == kSymbolRepeatLast) {
       in.Refill();
-      entry = MainEntry(mainCodes, in);
+      entry = MainEntry(mainCodes, entryBits, in, &bits);
       if (h.lastLength != 0)
         pos = CopyInWindow(win, pos, h.lastLength, h.lastDistance);
       if (burstEnds())
@@ -390,6 +395,7 @@ LzDecoder::StepResult LzDecoder::DecodeLzSymbols() {
     } else if (entry == kLongCodeEntry) {
       // It took no bits: the code is resolved and taken as any other.
       entry = mainCodes.ResolvedEntry(in.Peek16());
+      bits = DecodeTable::EntryBits(entry);
       continue;
     } else {
       // End of block or filter record: read through the bit reader, with
@@ -404,11 +410,11 @@ LzDecoder::StepResult LzDecoder::DecodeLzSymbols() {
     if (burstEnds())
       break;
     if constexpr (BitWindow::kRefilled >= 2 * kAfterLiteral + 16) {
-      entry = MainEntry(mainCodes, in);
+      entry = MainEntry(mainCodes, entryBits, in, &bits);
       in.Refill();
     } else {
       in.Refill();
-      entry = MainEntry(mainCodes, in);
+      entry = MainEntry(mainCodes, entryBits, in, &bits);
     }
   }
 

@@ -16,6 +16,7 @@
   BuildDistanceSlots();
   mainTable.Clear(gMainFields);
   MarkLongCodes(mainTable);
+  MarkEntryBits(mainTable, entryBits);
   memset(literalBits, 0, sizeof(literalBits));
   distanceTable.Clear(gDistanceFields);
   lowDistanceTable.Clear();

@@ -57,6 +57,11 @@ void MarkLiteralBits(const DecodeTable& mainCodes, uint8_t* literalBits);
 // that the decode loop needs no test of its own for codes longer than it.
 void MarkLongCodes(DecodeTable& mainCodes);
 
+// For each index of the main lookup, the bits its entry takes. The decode
+// loop loads them beside the entry, so that the shift that takes them does
+// not wait for a mask of the entry.
+void MarkEntryBits(const DecodeTable& mainCodes, uint8_t* entryBits);
+
 class LzDecoder {
 public:
   explicit LzDecoder(DataFlowPort* flow);
@@ -113,6 +118,7 @@ public:
   bool tablesRead = false;
   DecodeTable mainTable;
   uint8_t literalBits[1 << DecodeTable::kFastBits];  // MarkLiteralBits of mainTable
+  uint8_t entryBits[1 << DecodeTable::kFastBits];    // MarkEntryBits of mainTable
   DecodeTableOf<kDistanceLookupBits> distanceTable;
   DecodeTableOf<kLowDistanceLookupBits> lowDistanceTable;
   DecodeTableOf<kRepeatLengthLookupBits> repeatLengthTable;

@@ -54,6 +54,11 @@ uint32_t LzDecoder::DecodeSymbol(const DecodeTable& table) {
       entry = kLongCodeEntry;
 }
 
+[[gnu::cold]] void MarkEntryBits(const DecodeTable& mainCodes, uint8_t* entryBits) {
+  for (uint32_t i = 0; i < (1u << DecodeTable::kFastBits); i++)
+    entryBits[i] = uint8_t(DecodeTable::EntryBits(mainCodes.fast[i]));
+}
+
 // The 20 code lengths of the bit-length table, 4 bits each; 15 escapes
 // either a real 15 or a run of zero lengths.
 static void ReadBitLengthLengths(BitReader& in, uint8_t* lengths) {
@@ -144,6 +149,7 @@ static void ReadBitLengthLengths(BitReader& in, uint8_t* lengths) {
   if constexpr (kLiteralPairs)
     MarkLiteralBits(mainTable, literalBits);
   MarkLongCodes(mainTable);
+  MarkEntryBits(mainTable, entryBits);
   memcpy(previousLengths, lengths, sizeof(previousLengths));
   return true;
 }
