@@ -15,13 +15,11 @@
 [[gnu::cold]] void LzDecoder::ClearTables() {
   BuildDistanceSlots();
   mainTable.Clear(gMainFields);
-  MarkLongCodes(mainTable);
-  MarkEntryBits(mainTable, entryBits);
-  memset(literalBits, 0, sizeof(literalBits));
   distanceTable.Clear(gDistanceFields);
   lowDistanceTable.Clear();
   repeatLengthTable.Clear(gRepeatLengthFields);
   bitLengthTable.Clear();
+  FinishMainLookup();
 }
 
 [[gnu::cold]] LzDecoder::~LzDecoder() {

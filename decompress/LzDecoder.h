@@ -144,6 +144,7 @@ private:
   StepResult DecodePpmStep();
   void ResetPpmModel();
   void ClearTables();
+  void FinishMainLookup();
   bool WindowNearlyFull() const;
   bool ReadCodeLengths(uint8_t* lengths);
   bool FlushFullWindow();

@@ -59,6 +59,18 @@ uint32_t LzDecoder::DecodeSymbol(const DecodeTable& table) {
     entryBits[i] = uint8_t(DecodeTable::EntryBits(mainCodes.fast[i]));
 }
 
+// What the decode loop keeps beside the main lookup, once the tables are
+// built or cleared: the recent-distance entries joined with their lengths,
+// the bits of the literals and of every entry, and kLongCodeEntry in the
+// lookup's gaps (after the literal bits, which see the gaps as zero).
+[[gnu::cold]] void LzDecoder::FinishMainLookup() {
+  JoinRecentLengths(mainTable, repeatLengthTable);
+  if constexpr (kLiteralPairs)
+    MarkLiteralBits(mainTable, literalBits);
+  MarkLongCodes(mainTable);
+  MarkEntryBits(mainTable, entryBits);
+}
+
 // The 20 code lengths of the bit-length table, 4 bits each; 15 escapes
 // either a real 15 or a run of zero lengths.
 static void ReadBitLengthLengths(BitReader& in, uint8_t* lengths) {
@@ -145,11 +157,7 @@ static void ReadBitLengthLengths(BitReader& in, uint8_t* lengths) {
   lowDistanceTable.Build(p, kLowDistanceSymbols);
   p += kLowDistanceSymbols;
   repeatLengthTable.Build(p, kRepeatLengthSymbols, gRepeatLengthFields);
-  JoinRecentLengths(mainTable, repeatLengthTable);
-  if constexpr (kLiteralPairs)
-    MarkLiteralBits(mainTable, literalBits);
-  MarkLongCodes(mainTable);
-  MarkEntryBits(mainTable, entryBits);
+  FinishMainLookup();
   memcpy(previousLengths, lengths, sizeof(previousLengths));
   return true;
 }

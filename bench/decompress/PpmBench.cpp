@@ -2,8 +2,9 @@
 // (xz preset 6), in one run, with the packed sizes of both. The corpus is
 // the first 4 MiB of the mingw-w64 Windows headers in sorted path order.
 // Both sides decode into memory and compute the CRC-32 of the output as the
-// extraction's data flow does, in turn within one benchmark (DecodeInTurn). PPM works symbol by
-// symbol, so it is slower than LZ by nature; the goal is at least a quarter of liblzma's speed.
+// extraction's data flow does, in turn within one benchmark (DecodeInTurn).
+// PPM works symbol by symbol, so it is slower than LZ by nature; the goal is
+// at least a quarter of liblzma's speed.
 #include <benchmark/benchmark.h>
 #include <lzma.h>
 
