@@ -9,6 +9,7 @@
 
 #include "FilterTestSupport.h"
 #include "TestData.h"
+#include "tools/writer/filter/BytecodeFilters.h"
 #include "tools/writer/filter/FilterCodes.h"
 #include "tools/writer/filter/ForwardFilters.h"
 #include "tools/writer/filter/VmAssembler.h"
@@ -450,44 +451,6 @@ Bytes E8Bytecode(size_t staticBytes) {
   return a.Finish();
 }
 
-// The Delta filter as bytecode.
-Bytes DeltaBytecode() {
-  using namespace filterwriter;
-  VmAssembler a;
-  Label channel = a.NewLabel(), inner = a.NewLabel(), nextChannel = a.NewLabel(),
-        end = a.NewLabel();
-  a.Emit(Op::Mov, Abs(filterwriter::kVmOutputStart), R(4));
-  a.Emit(Op::Cmp, R(4), Imm(0x1E000));
-  a.Jump(Op::Jae, end);
-  a.Emit(Op::Test, R(0), R(0));
-  a.Jump(Op::Js, end);
-  a.Emit(Op::Mov, R(1), Imm(0));  // source
-  a.Emit(Op::Mov, R(2), Imm(0));  // channel
-  a.Emit(Op::Mov, R(5), R(4));
-  a.Emit(Op::Add, R(5), R(4));  // 2 x size
-  a.Bind(channel);
-  a.Emit(Op::Cmp, R(2), R(0));
-  a.Jump(Op::Jae, end);
-  a.Emit(Op::Cmp, R(2), R(4));
-  a.Jump(Op::Jae, end);
-  a.Emit(Op::Mov, R(3), R(4));
-  a.Emit(Op::Add, R(3), R(2));
-  a.Emit(Op::Mov, R(6), Imm(0));
-  a.Bind(inner);
-  a.Emit(Op::Cmp, R(3), R(5));
-  a.Jump(Op::Jae, nextChannel);
-  a.Emit(Op::Sub, R(6), Mem(1), true);
-  a.Emit(Op::Mov, Mem(3), R(6), true);
-  a.Emit(Op::Inc, R(1));
-  a.Emit(Op::Add, R(3), R(0));
-  a.Jump(Op::Jmp, inner);
-  a.Bind(nextChannel);
-  a.Emit(Op::Inc, R(2));
-  a.Jump(Op::Jmp, channel);
-  a.Bind(end);
-  return a.Finish();
-}
-
 TEST(StandardFilters, BytecodeTwinsGiveWhatTheBuiltInsGive) {
   const Bytes x86 = lztest::X86Like(30000, 9);
   const Bytes samples = Samples(5000, 3, 1);
@@ -499,7 +462,7 @@ TEST(StandardFilters, BytecodeTwinsGiveWhatTheBuiltInsGive) {
   }
   for (uint32_t channels : {0u, 1u, 3u, 7u, 20000u, 0xFFFFFFFFu}) {
     Machine twin, builtIn;
-    twin.Load(DeltaBytecode());
+    twin.Load(filterwriter::DeltaBytecode());
     twin.Prepare(samples, {channels}, 1);
     EXPECT_EQ(twin.Run(), RunStandard(StandardFilter::Delta, samples, channels, 0, 0, &builtIn))
         << channels;
@@ -508,8 +471,7 @@ TEST(StandardFilters, BytecodeTwinsGiveWhatTheBuiltInsGive) {
   filtertest::RoundTrip rt;
   filterwriter::FilterStep e8 = filterwriter::E8Step(false);
   e8.code = E8Bytecode(0);
-  filterwriter::FilterStep delta = filterwriter::DeltaStep(3);
-  delta.code = DeltaBytecode();
+  filterwriter::FilterStep delta = filterwriter::BytecodeDeltaStep(3);
   Bytes both = x86;
   both.insert(both.end(), samples.begin(), samples.end());
   EXPECT_EQ(rt.Through(both, {Use(0, x86.size(), e8), Use(x86.size(), samples.size(), delta)}),

@@ -37,6 +37,10 @@ constexpr int kExitUsage = 1;
 constexpr int kExitFailure = 2;
 constexpr uint64_t kMaxServiceBlocks = 1000000;
 constexpr char kPaddingBlockName[] = "PAD";
+#ifdef YULWRITER_HAVE_FILTER
+// Channels of the bytecode Delta filter: the samples of 32-bit words.
+constexpr uint32_t kBytecodeChannels = 4;
+#endif
 
 const char kUsage[] =
     "usage: yulwriter [options] -o OUTPUT [-C DIR] PATH...\n"
@@ -69,7 +73,9 @@ const char kUsage[] =
     "                       model) or mixed (PPM and LZ blocks in turn)"
 #endif
 #ifdef YULWRITER_HAVE_FILTER
-    ";\n                       lz29-e8e9 and lz36-e8e9 filter executables"
+    ";\n                       lz29-e8e9 and lz36-e8e9 filter executables;\n"
+    "                       lz29-bytecode filters with a program that the\n"
+    "                       decoder interprets (Delta of 4 channels)"
 #endif
     "\n"
 #ifdef YULWRITER_HAVE_CRYPTO
@@ -244,6 +250,9 @@ std::unique_ptr<EntryPacker> MakePacker(const std::string& method, std::string& 
     return std::make_unique<filterwriter::FilterPacker>(filterwriter::ExecutablePlan(), 29);
   if (method == "lz36-e8e9")
     return std::make_unique<filterwriter::FilterPacker>(filterwriter::ExecutablePlan(), 36);
+  if (method == "lz29-bytecode")
+    return std::make_unique<filterwriter::FilterPacker>(
+        filterwriter::BytecodeDeltaPlan(kBytecodeChannels), 29);
 #endif
   error = "unknown method " + method;
   return nullptr;

@@ -1,6 +1,8 @@
 // Packing one filtered entry.
 #include "tools/writer/filter/FilterPacker.h"
 
+#include "tools/writer/filter/BytecodeFilters.h"
+
 namespace filterwriter {
 
 namespace {
@@ -10,6 +12,12 @@ constexpr uint8_t kMethodNormal = 0x33;
 FilterPlan ExecutablePlan(uint32_t blockSize) {
   return
       [blockSize](const Bytes& data) { return EveryBlock(data.size(), blockSize, E8Step(true)); };
+}
+
+FilterPlan BytecodeDeltaPlan(uint32_t channels, uint32_t blockSize) {
+  return [channels, blockSize](const Bytes& data) {
+    return EveryBlock(data.size(), blockSize, BytecodeDeltaStep(channels));
+  };
 }
 
 FilterPacker::FilterPacker(FilterPlan plan, uint8_t version,

@@ -18,6 +18,10 @@ using FilterPlan = std::function<std::vector<FilterUse>(const Bytes& data)>;
 // E8E9 over every block of this size: the usual plan for executables.
 constexpr uint32_t kExecutableBlock = 0x30000;
 FilterPlan ExecutablePlan(uint32_t blockSize = kExecutableBlock);
+// Delta over every block of this size with its program as bytecode, which
+// the decoder interprets (BytecodeFilters.h).
+constexpr uint32_t kBytecodeBlock = 0x10000;
+FilterPlan BytecodeDeltaPlan(uint32_t channels, uint32_t blockSize = kBytecodeBlock);
 
 class FilterPacker final : public yulwriter::EntryPacker {
 public:
