@@ -67,7 +67,8 @@
 //   rows <NAME>;<NAME>...          a table: the "row <value>;<value>..." lines
 //   each ... end                   that follow it and the body between "each"
 //                                  and "end", run once a row with its values
-// and the commands on the system around the module in GuiSystemState.h.
+// and the commands on the system around the module in GuiSystemState.h and
+// on times and attributes in GuiFileStamps.h.
 #include <windows.h>
 #include <objbase.h>
 #include <shlobj.h>
@@ -83,6 +84,7 @@
 #include <vector>
 
 #include "tests/frontend/DialogLayout.h"
+#include "tests/frontend/GuiFileStamps.h"
 #include "tests/frontend/GuiSystemState.h"
 
 bool Fail(const std::string& why) {
@@ -875,6 +877,8 @@ bool Run(Driver& d, const std::string& raw) {
   bool result = RunFileCommand(command, rest, &known);
   if (!known)
     result = RunSystemCommand(command, rest, &known);
+  if (!known)
+    result = RunStampCommand(command, rest, &known);
   if (known)
     return result;
   return RunWindowCommand(d, command, rest);
