@@ -204,17 +204,19 @@ const WideChar* FirstDot(const WideChar* name) {
   return nullptr;
 }
 
+// Only the name part is searched: a digit or a first character of the
+// folders or the drive, stepped, would name a volume in another folder.
 template <typename Char>
-const Char* FindVolumeNumberIn(const Char* name, size_t length, const Char* namePart) {
+const Char* FindVolumeNumberIn(const Char* namePart, size_t length) {
   if (length == 0)
-    return name;
-  const Char* last = name + length - 1;
-  while (last > name && !IsDigit(*last))
+    return namePart;
+  const Char* last = namePart + length - 1;
+  while (last > namePart && !IsDigit(*last))
     last--;
   const Char* q = last;
-  while (q > name && IsDigit(*q))
+  while (q > namePart && IsDigit(*q))
     q--;
-  for (; q > name && *q != '.'; q--) {
+  for (; q > namePart && *q != '.'; q--) {
     if (IsDigit(*q)) {
       const Char* firstDot = FirstDot(namePart);
       return firstDot != nullptr && q > firstDot ? q : last;
@@ -226,11 +228,13 @@ const Char* FindVolumeNumberIn(const Char* name, size_t length, const Char* name
 }  // namespace
 
 const char* FindVolumeNumber(const char* name) {
-  return FindVolumeNumberIn(name, strlen(name), FindNamePart(name));
+  const char* namePart = FindNamePart(name);
+  return FindVolumeNumberIn(namePart, strlen(namePart));
 }
 
 const WideChar* FindVolumeNumberW(const WideChar* name) {
-  return FindVolumeNumberIn(name, WideLength(name), FindNamePartW(name));
+  const WideChar* namePart = FindNamePartW(name);
+  return FindVolumeNumberIn(namePart, WideLength(namePart));
 }
 
 namespace {

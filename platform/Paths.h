@@ -67,10 +67,10 @@ const char* GetSafeRelativePath(const char* name, char* destination);
 // prefix ("C:\\srv\share\f" gives "f").
 const WideChar* GetSafeRelativePathW(const WideChar* name, WideChar* destination);
 
-// The last digit of a volume number: the last digit group, or the group
-// before it when that one lies after the name part's first dot
-// ("arc.part07.yul" gives the 7, "a.vol3of5" the 3). Byte-wise (the wide
-// form unit by unit).
+// The last digit of a volume number in the name part: its last digit group,
+// or the group before it when that one lies after the name part's first dot
+// ("arc.part07.yul" gives the 7, "a.vol3of5" the 3); the name part's first
+// character when it holds no digit. Byte-wise (the wide form unit by unit).
 const char* FindVolumeNumber(const char* name);
 inline char* FindVolumeNumber(char* name) {
   return const_cast<char*>(FindVolumeNumber(static_cast<const char*>(name)));

@@ -76,6 +76,23 @@ INSTANTIATE_TEST_SUITE_P(
                     // volume will open, and the old numbering is tried next.
                     StepCase{"setup.exe", false, "tetup.yul"}));
 
+// The number and the first character come from the name part alone; the
+// folders, the drive and the share stay as they are.
+INSTANTIATE_TEST_SUITE_P(
+    NamePartOnly, StepCases,
+    testing::Values(StepCase{"C:\\Users\\bob\\Downloads\\v2\\setup.exe", false,
+                             "C:\\Users\\bob\\Downloads\\v2\\tetup.yul"},
+                    StepCase{"C:\\Users\\bob\\Downloads\\setup.exe", false,
+                             "C:\\Users\\bob\\Downloads\\tetup.yul"},
+                    StepCase{"\\\\fileserver\\share\\setup.exe", false,
+                             "\\\\fileserver\\share\\tetup.yul"},
+                    StepCase{"C:setup.exe", false, "C:tetup.yul"},
+                    StepCase{"d1/d2/setup.exe", false, "d1/d2/tetup.yul"},
+                    StepCase{"C:\\v2\\set.part9.yul", false, "C:\\v2\\set.part10.yul"},
+                    StepCase{"C:\\v2\\set.part99.yul", false, "C:\\v2\\set.part100.yul"},
+                    StepCase{"C:\\7\\9.yul", false, "C:\\7\\10.yul"},
+                    StepCase{"C:\\v2\\setup.y00", true, "C:\\v2\\setup.y01"}));
+
 INSTANTIATE_TEST_SUITE_P(OldNumbering, StepCases,
                          testing::Values(StepCase{"setup.exe", true, "setup.y00"},
                                          StepCase{"setup.yul", true, "setup.y00"},

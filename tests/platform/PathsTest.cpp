@@ -224,6 +224,29 @@ TEST(Paths, RootsSlashesWildcardsAndVersions) {
   EXPECT_EQ(std::u16string(wide), u"f");
 }
 
+// Digits and first characters of folders, drives and shares never count:
+// stepped, they would name a volume somewhere else.
+TEST(Paths, VolumeNumbersLieInTheNamePart) {
+  struct Case {
+    const char* path;
+    const char* found;  // the text from the character found on
+  } cases[] = {
+      {"C:\\Users\\bob\\Downloads\\v2\\setup.exe", "setup.exe"},
+      {"C:\\Users\\bob\\Downloads\\setup.exe", "setup.exe"},
+      {"\\\\fileserver\\share\\setup.exe", "setup.exe"},
+      {"C:setup.exe", "setup.exe"},
+      {"d1/d2/setup.yul", "setup.yul"},
+      {"C:\\v2\\set.part1.yul", "1.yul"},
+      {"C:\\7\\9.yul", "9.yul"},
+      {"C:\\v2\\", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_STREQ(FindVolumeNumber(c.path), c.found) << c.path;
+    const std::u16string wide = Wide(c.path);
+    EXPECT_EQ(Narrow(FindVolumeNumberW(wide.c_str())), c.found) << c.path << " (wide)";
+  }
+}
+
 // 0x95 0x5C is one double-byte character whose trail byte is a backslash.
 TEST(Paths, DoubleByteTrailBytesAreNotSeparators) {
   DbcsScope dbcs;
@@ -250,6 +273,11 @@ TEST(Paths, DoubleByteTrailBytesAreNotSeparators) {
   char safe[kNameBufferSize];
   GetSafeRelativePath("\x95\x5C..\\x", safe);
   EXPECT_STREQ(safe, "x");
+  // A name part without digits gives its first character, here a lead byte.
+  EXPECT_STREQ(FindVolumeNumber("v2\\\x95\x5C"
+                                "set.exe"),
+               "\x95\x5C"
+               "set.exe");
 }
 
 }  // namespace
