@@ -19,6 +19,7 @@
 #include "viewer/BrowserSite.h"
 #include "viewer/DocumentBlock.h"
 #include "viewer/DocumentLoad.h"
+#include "viewer/PlainControlText.h"
 #include "viewer/TextConversions.h"
 
 namespace {
@@ -112,7 +113,7 @@ void HtmlViewer::CreateViewerWindow(HWND placeholder) {
 
 void HtmlViewer::ShowPlainText(HWND placeholder, const char* shown) {
   char* plain = FallbackText(shown);
-  SetWindowTextA(placeholder, plain != nullptr ? plain : shown);
+  SetPlainControlText(placeholder, plain != nullptr ? plain : shown);
   FreeMemory(plain);
 }
 

@@ -95,6 +95,30 @@ TEST_F(HtmlViewerTest, HtmlTextAndTheNextText) {
   EXPECT_EQ(dialog.ViewerChild(), nullptr);
 }
 
+// The log that shows the start text is a rich edit control, which would
+// read a text beginning "{\rtf" as RTF: the text shows as its characters.
+TEST_F(HtmlViewerTest, RichEditPlaceholderShowsRtfAsText) {
+  HMODULE richEdit = LoadLibraryA("riched32.dll");
+  ASSERT_NE(richEdit, nullptr);
+  HWND log = CreateWindowExA(0, "RichEdit", "", WS_CHILD | WS_VISIBLE | ES_MULTILINE, 20, 10, 300,
+                             200, dialog.parent, nullptr, GetModuleHandleA(nullptr), nullptr);
+  ASSERT_NE(log, nullptr);
+  struct Case {
+    const char* text;
+    const char* shown;
+  } cases[] = {
+      {"{\\rtf1{\\colortbl;\\red255\\green0\\blue0;}\\cf1\\b\\fs48 RED}",
+       "{\\rtf1{\\colortbl;\\red255\\green0\\blue0;}\\cf1\\b\\fs48 RED}"},
+      {"{\\rtf1 {\\b bold}}<br>{\\urtf1 x}", "{\\rtf1 {\\b bold}}\r\n{\\urtf1 x}"},
+  };
+  for (const Case& c : cases) {
+    viewer.ShowText(GetModuleHandleA(nullptr), log, c.text);
+    EXPECT_EQ(TextOf(log), c.shown);
+  }
+  DestroyWindow(log);
+  FreeLibrary(richEdit);
+}
+
 // Windows NT 4.0 hosts no browser: the text goes to the placeholder at
 // once, and the viewer window created for it does not stay behind.
 TEST_F(HtmlViewerTest, NoBrowserOnNt4) {
