@@ -10,6 +10,22 @@
 
 namespace {
 
+WNDPROC gLicenseTextProcedure;
+
+// The licence is read from its start: the dialog manager selects the whole
+// text of an edit control that it gives the focus (as the dialog opens, is
+// activated again or is tabbed into), which puts the caret and the view at
+// the end of the licence, so the control does not ask for that.
+LRESULT CALLBACK LicenseTextProcedure(HWND text, UINT message, WPARAM wParam, LPARAM lParam) {
+  const LRESULT result = CallWindowProcA(gLicenseTextProcedure, text, message, wParam, lParam);
+  return message == WM_GETDLGCODE ? result & ~DLGC_HASSETSEL : result;
+}
+
+void KeepSelectionOnFocus(HWND text) {
+  gLicenseTextProcedure = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrA(text, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&LicenseTextProcedure)));
+}
+
 void InitLicenseDialog(HWND dialog) {
   if (gDialogBitmap != nullptr) {
     SendDlgItemMessageA(dialog, kIdLicenseBitmap, STM_SETIMAGE, IMAGE_BITMAP,
@@ -23,9 +39,10 @@ void InitLicenseDialog(HWND dialog) {
     EndDialog(dialog, 1);
     return;
   }
-  if (gLicenseViewer != nullptr) {
-    gLicenseViewer->ShowText(gResourceInstance, GetDlgItem(dialog, kIdLicenseText), gLicenseText);
-  }
+  HWND text = GetDlgItem(dialog, kIdLicenseText);
+  KeepSelectionOnFocus(text);
+  if (gLicenseViewer != nullptr)
+    gLicenseViewer->ShowText(gResourceInstance, text, gLicenseText);
   FreeMemory(gLicenseText);
   gLicenseText = nullptr;
 }

@@ -26,6 +26,10 @@
 //   expect-log <text>              the main dialog's log holds the text
 //   expect-holds <control id> <text>  the control's text holds the text
 //   expect-enabled <control id> <0|1>
+//   expect-view <control id> <start> <end> <line> <0|1>  how an edit control
+//                                  shows its text: the selection, the first
+//                                  visible line and whether its vertical
+//                                  scroll bar shows
 //   expect-running                 the started program has not ended
 //   remember-layout <name>         keep the window's client size and its controls' places
 //   expect-layout <name> <x> <y>   they are the remembered ones scaled by x and y percent
@@ -303,6 +307,34 @@ bool ExpectEnabled(Driver& d, int id, bool enabled) {
     return false;
   if ((IsWindowEnabled(control) != FALSE) != enabled) {
     return Fail("control " + std::to_string(id) + (enabled ? " is disabled" : " is enabled"));
+  }
+  return true;
+}
+
+bool ExpectView(Driver& d, int id, const std::string& rest) {
+  HWND control;
+  if (!WithControl(d, id, &control))
+    return false;
+  std::istringstream args(rest);
+  DWORD start = 0, end = 0;
+  LRESULT line = 0;
+  int scrollBar = 0;
+  args >> start >> end >> line >> scrollBar;
+  // The result, not the pointers, which another process's control would
+  // write into its own memory; a test's texts are shorter than 64 K.
+  const LRESULT selection = SendMessageA(control, EM_GETSEL, 0, 0);
+  const DWORD selStart = LOWORD(selection), selEnd = HIWORD(selection);
+  const LRESULT firstLine = SendMessageA(control, EM_GETFIRSTVISIBLELINE, 0, 0);
+  // The scroll bar's own state cannot be read from another process; the
+  // width it takes from the client area can.
+  RECT frame, client;
+  GetWindowRect(control, &frame);
+  GetClientRect(control, &client);
+  const bool barShown = (frame.right - frame.left) - client.right >= GetSystemMetrics(SM_CXVSCROLL);
+  if (selStart != start || selEnd != end || firstLine != line || barShown != (scrollBar == 1)) {
+    return Fail("control " + std::to_string(id) + " selects " + std::to_string(selStart) + " to " +
+                std::to_string(selEnd) + ", shows line " + std::to_string(firstLine) + " first" +
+                (barShown ? ", with" : ", without") + " a scroll bar");
   }
   return true;
 }
@@ -807,6 +839,8 @@ bool RunWindowCommand(Driver& d, const std::string& command, const std::string& 
     return ExpectHolds(d, id, text);
   if (command == "expect-enabled")
     return ExpectEnabled(d, id, text == "1");
+  if (command == "expect-view")
+    return ExpectView(d, id, text);
   if (command == "expect-choices")
     return ExpectChoices(d, id, text);
   return Fail("unknown command " + command);
