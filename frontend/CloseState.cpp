@@ -7,21 +7,28 @@
 
 #include "crypto/KeyCache.h"
 #include "frontend/FrontendState.h"
-#include "frontend/KeepAlive.h"
+#include "frontend/InstallRun.h"
 #include "frontend/Log.h"
 #include "frontend/SetupScript.h"
 #include "platform/Memory.h"
 #include "platform/UiCallbacks.h"
-#include "resources/MessageIds.h"
 
 namespace {
 
+// STARTDLG's own modal loop is below on the stack and does not run until
+// the dialog has ended, so this loop gives the dialog its keys itself: Tab
+// moves between the controls, Enter presses Close, Esc is Cancel.
 void WaitForDialogEnd() {
   while (gCancelState != kCancelDialogEnded) {
     MSG message;
-    if (!PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE))
+    if (!PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
       WaitMessage();
-    PumpOneMessage();
+      continue;
+    }
+    if (!IsDialogMessageA(gMainWindow, &message)) {
+      TranslateMessage(&message);
+      DispatchMessageA(&message);
+    }
   }
 }
 
@@ -35,10 +42,8 @@ void EnterCloseState() {
   WipeKeyCache();
   gCloseState = 1;
   FlushLog();
-  if (gMainWindow != nullptr) {
-    SetDlgItemTextA(gMainWindow, IDOK, LoadText(kTextClose));
-    EnableWindow(GetDlgItem(gMainWindow, IDOK), TRUE);
-  }
+  if (gMainWindow != nullptr)
+    ShowCloseButton(gMainWindow);
   gBusy = 0;
   gFatalErrorSeen = 1;
   // A dialog the user has closed already (Cancel during the run) is not

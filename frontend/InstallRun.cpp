@@ -42,7 +42,7 @@ void ShowSummary(HWND dialog) {
   FlushLog();
   if (gLogErrorCount > 0 && gCancelState == kCancelNone) {
     gCloseState = 1;
-    SetDlgItemTextA(dialog, IDOK, LoadText(kTextClose));
+    ShowCloseButton(dialog);
     MessageBoxA(dialog, LoadText(SummaryText()), LoadText(kTextError), MB_OK | MB_ICONEXCLAMATION);
     return;
   }
@@ -58,6 +58,13 @@ void StartLogAfresh(HWND dialog) {
 }
 
 }  // namespace
+
+void ShowCloseButton(HWND dialog) {
+  HWND button = GetDlgItem(dialog, IDOK);
+  SetWindowTextA(button, LoadText(kTextClose));
+  EnableWindow(button, TRUE);
+  SendMessageA(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(button), TRUE);
+}
 
 void RunInstallation(HWND dialog) {
   char destination[kPathSize];

@@ -22,6 +22,8 @@
 //                                  (each line adds a caption)
 //   set-text <control id> <text>   WM_SETTEXT on a control of that window
 //   click <control id>             press a button of that window
+//   press <Enter|Esc|Tab>          press a key, as the user does, in that window
+//   expect-focus <control id>      that control of the window has the keyboard focus
 //   expect-text <control id> <text>  the control's text (65535: a message box's text)
 //   expect-log <text>              the main dialog's log holds the text
 //   expect-holds <control id> <text>  the control's text holds the text
@@ -234,6 +236,46 @@ bool Click(Driver& d, int id) {
   PostMessageA(d.window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
                reinterpret_cast<LPARAM>(GetDlgItem(d.window, id)));
   return true;
+}
+
+// A key as the user presses it: a keyboard event of the system, which the
+// window system hands to the window that has the keyboard focus, so it goes
+// through that program's own message loop and its dialog-keyboard
+// handling. The program's window is brought to the front first.
+bool PressKey(Driver& d, const std::string& name) {
+  static const std::map<std::string, WORD> kKeys = {
+      {"Enter", VK_RETURN}, {"Esc", VK_ESCAPE}, {"Tab", VK_TAB}};
+  auto key = kKeys.find(name);
+  if (key == kKeys.end())
+    return Fail("no key " + name);
+  if (d.window == nullptr)
+    return Fail("no window to type in");
+  SetForegroundWindow(d.window);
+  INPUT input[2] = {};
+  input[0].type = input[1].type = INPUT_KEYBOARD;
+  input[0].ki.wVk = input[1].ki.wVk = key->second;
+  input[1].ki.dwFlags = KEYEVENTF_KEYUP;
+  if (SendInput(2, input, sizeof input[0]) != 2)
+    return Fail("cannot press " + name);
+  return true;
+}
+
+// The control of the window that has the keyboard focus (waits a while for
+// it: the focus moves once the program has handled its messages).
+bool ExpectFocus(Driver& d, int id) {
+  if (d.window == nullptr)
+    return Fail("no window");
+  const DWORD thread = GetWindowThreadProcessId(d.window, nullptr);
+  GUITHREADINFO info = {};
+  info.cbSize = sizeof info;
+  for (DWORD waited = 0; waited < kWaitLimitMs; waited += kPollMs) {
+    if (GetGUIThreadInfo(thread, &info) && info.hwndFocus != nullptr &&
+        GetParent(info.hwndFocus) == d.window && GetDlgCtrlID(info.hwndFocus) == id)
+      return true;
+    Sleep(kPollMs);
+  }
+  const int focused = info.hwndFocus != nullptr ? GetDlgCtrlID(info.hwndFocus) : 0;
+  return Fail("the focus is on control " + std::to_string(focused));
 }
 
 // Message boxes take "\n" in the script for their line break, in the text
@@ -833,6 +875,8 @@ bool RunWindowCommand(Driver& d, const std::string& command, const std::string& 
     return SetText(d, id, text);
   if (command == "click")
     return Click(d, id);
+  if (command == "expect-focus")
+    return ExpectFocus(d, id);
   if (command == "expect-text")
     return ExpectText(d, id, text);
   if (command == "expect-holds")
@@ -879,6 +923,8 @@ bool Run(Driver& d, const std::string& raw) {
     return WaitHidden(d, rest);
   if (command == "wait-gone")
     return WaitGone(rest);
+  if (command == "press")
+    return PressKey(d, rest);
   if (command == "forbid-window")
     return d.forbidden.push_back(rest), true;
   if (command == "expect-log")
