@@ -25,6 +25,13 @@ void MakeTempFolderName(char* folder) {
   CopyStringTruncated(gTempFolderName, folder, sizeof gTempFolderName);
 }
 
+namespace {
+
+constexpr DWORD kRemoveRetryMs = 50;
+constexpr int kRemoveTries = 60;
+
+}  // namespace
+
 void RemoveTempFolder() {
   char current[kScriptPathSize];
   const DWORD length = GetCurrentDirectoryA(sizeof current, current);
@@ -33,6 +40,15 @@ void RemoveTempFolder() {
   if (CompareNoCase(current, gTempFolderName) != 0)
     return;
   SetCurrentDirectoryA("..");
-  DeleteFolderTree(gTempFolderName);
+  // What the Setup program leaves behind may keep the folder as its current
+  // folder for a moment after the program has ended (the console host of a
+  // console program, a program it started), and until then the emptied
+  // folder itself cannot go: the removal is tried again for a while.
+  for (int tries = 1;; tries++) {
+    DeleteFolderTree(gTempFolderName);
+    if (GetFileAttributesA(gTempFolderName) == INVALID_FILE_ATTRIBUTES || tries == kRemoveTries)
+      break;
+    Sleep(kRemoveRetryMs);
+  }
   gTempFolderName[0] = '\0';
 }

@@ -1,7 +1,7 @@
 // The installation actions on the real system (under Wine): the destination
 // from Path values, the remembered destination's value name, Delete by mask
 // in the destination only, the removal of only the temporary folder this run
-// made, and the name of a shortcut.
+// made (also when it is released late), and the name of a shortcut.
 #include <windows.h>
 #include <shlobj.h>
 
@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "script/InstallActions.h"
 #include "script/ScriptState.h"
@@ -157,6 +158,29 @@ TEST_F(TempFolderTest, RemovesOnlyItsOwnFolder) {
   EXPECT_TRUE(IsFolder(folder));
   gKeepTempFolder = false;
   RemoveTempFolder();
+  EXPECT_FALSE(Exists(folder));
+  EXPECT_TRUE(IsFolder(Path("YulSFX0")));
+}
+
+// A program the Setup program left running may hold the emptied folder for
+// a moment after the module's wait has ended: the folder still goes once it
+// is released, and the folder beside it stays.
+TEST_F(TempFolderTest, RemovesItsFolderOnceReleased) {
+  std::filesystem::create_directories(Path("YulSFX0"));
+  char folder[kScriptPathSize];
+  MakeTempFolderName(folder);
+  ASSERT_TRUE(CreateDirectoryA(folder, nullptr));
+  WriteAll(std::string(folder) + "\\setup.exe", "x");
+  HANDLE held = CreateFileA(folder, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  std::thread release([held] {
+    Sleep(300);
+    CloseHandle(held);
+  });
+  SetCurrentDirectoryA(folder);
+  RemoveTempFolder();
+  release.join();
   EXPECT_FALSE(Exists(folder));
   EXPECT_TRUE(IsFolder(Path("YulSFX0")));
 }
