@@ -23,6 +23,7 @@
 //   set-text <control id> <text>   WM_SETTEXT on a control of that window
 //   click <control id>             press a button of that window
 //   press <Enter|Esc|Tab>          press a key, as the user does, in that window
+//   type <text>                    type the text (ASCII), as the user does, in that window
 //   expect-focus <control id>      that control of the window has the keyboard focus
 //   expect-text <control id> <text>  the control's text (65535: a message box's text)
 //   expect-log <text>              the main dialog's log holds the text
@@ -238,6 +239,24 @@ bool Click(Driver& d, int id) {
   return true;
 }
 
+INPUT KeyInput(WORD key, WORD character, DWORD flags) {
+  INPUT input = {};
+  input.type = INPUT_KEYBOARD;
+  input.ki.wVk = key;
+  input.ki.wScan = character;
+  input.ki.dwFlags = flags;
+  return input;
+}
+
+// The control of the program's window that has the keyboard focus, or null.
+HWND FocusedControl(const Driver& d) {
+  GUITHREADINFO info = {};
+  info.cbSize = sizeof info;
+  if (!GetGUIThreadInfo(GetWindowThreadProcessId(d.window, nullptr), &info))
+    return nullptr;
+  return info.hwndFocus;
+}
+
 // A key as the user presses it: a keyboard event of the system, which the
 // window system hands to the window that has the keyboard focus, so it goes
 // through that program's own message loop and its dialog-keyboard
@@ -251,13 +270,38 @@ bool PressKey(Driver& d, const std::string& name) {
   if (d.window == nullptr)
     return Fail("no window to type in");
   SetForegroundWindow(d.window);
-  INPUT input[2] = {};
-  input[0].type = input[1].type = INPUT_KEYBOARD;
-  input[0].ki.wVk = input[1].ki.wVk = key->second;
-  input[1].ki.dwFlags = KEYEVENTF_KEYUP;
+  INPUT input[] = {KeyInput(key->second, 0, 0), KeyInput(key->second, 0, KEYEVENTF_KEYUP)};
   if (SendInput(2, input, sizeof input[0]) != 2)
     return Fail("cannot press " + name);
   return true;
+}
+
+// Text typed as the user types it, one character after the other, into the
+// edit control that has the keyboard focus. The keys wait in the program's
+// queue: Home after them puts the caret at the start once the program has
+// handled every one.
+bool TypeText(Driver& d, const std::string& text) {
+  if (d.window == nullptr)
+    return Fail("no window to type in");
+  SetForegroundWindow(d.window);
+  std::vector<INPUT> input;
+  for (char c : text) {
+    const WORD character = static_cast<unsigned char>(c);
+    input.push_back(KeyInput(0, character, KEYEVENTF_UNICODE));
+    input.push_back(KeyInput(0, character, KEYEVENTF_UNICODE | KEYEVENTF_KEYUP));
+  }
+  input.push_back(KeyInput(VK_HOME, 0, 0));
+  input.push_back(KeyInput(VK_HOME, 0, KEYEVENTF_KEYUP));
+  const UINT count = static_cast<UINT>(input.size());
+  if (SendInput(count, input.data(), sizeof input[0]) != count)
+    return Fail("cannot type " + text);
+  for (DWORD waited = 0; waited < kWaitLimitMs; waited += kPollMs) {
+    HWND control = FocusedControl(d);
+    if (control != nullptr && SendMessageA(control, EM_GETSEL, 0, 0) == 0)
+      return true;
+    Sleep(kPollMs);
+  }
+  return Fail("the text was not typed");
 }
 
 // The control of the window that has the keyboard focus (waits a while for
@@ -265,17 +309,15 @@ bool PressKey(Driver& d, const std::string& name) {
 bool ExpectFocus(Driver& d, int id) {
   if (d.window == nullptr)
     return Fail("no window");
-  const DWORD thread = GetWindowThreadProcessId(d.window, nullptr);
-  GUITHREADINFO info = {};
-  info.cbSize = sizeof info;
+  HWND focused = nullptr;
   for (DWORD waited = 0; waited < kWaitLimitMs; waited += kPollMs) {
-    if (GetGUIThreadInfo(thread, &info) && info.hwndFocus != nullptr &&
-        GetParent(info.hwndFocus) == d.window && GetDlgCtrlID(info.hwndFocus) == id)
+    focused = FocusedControl(d);
+    if (focused != nullptr && GetParent(focused) == d.window && GetDlgCtrlID(focused) == id)
       return true;
     Sleep(kPollMs);
   }
-  const int focused = info.hwndFocus != nullptr ? GetDlgCtrlID(info.hwndFocus) : 0;
-  return Fail("the focus is on control " + std::to_string(focused));
+  return Fail("the focus is on control " +
+              std::to_string(focused != nullptr ? GetDlgCtrlID(focused) : 0));
 }
 
 // Message boxes take "\n" in the script for their line break, in the text
@@ -925,6 +967,8 @@ bool Run(Driver& d, const std::string& raw) {
     return WaitGone(rest);
   if (command == "press")
     return PressKey(d, rest);
+  if (command == "type")
+    return TypeText(d, rest);
   if (command == "forbid-window")
     return d.forbidden.push_back(rest), true;
   if (command == "expect-log")

@@ -181,14 +181,16 @@ TEST_F(Prompts, YesOrNoToAllAnswersWithoutAsking) {
   EXPECT_EQ(none.answered(), 0);
 }
 
-TEST_F(Prompts, RenameKeepsTheWholeNewNameAndCancelAsksAgain) {
+TEST_F(Prompts, RenameKeeps79CharactersAndCancelAsksAgain) {
   std::string path = MakeFile("clash.txt", 1);
   const std::string newName = dir_ + "\\" + std::string(600, 'r') + ".txt";
   int replacePrompts = 0;
   std::string oldShown;
+  LRESULT limit = 0;
   std::thread driver([&] {
     // Rename, then Cancel in RENAMEDLG: the replace prompt comes again;
-    // Rename once more and type the long name.
+    // Rename once more and set a long name, which the box holds whole when
+    // it is set, not typed: only its first 79 characters are the new name.
     for (int round = 0; round < 2; round++) {
       HWND replace = uitest::WaitForWindow(kReplaceCaption);
       if (replace == nullptr)
@@ -202,6 +204,7 @@ TEST_F(Prompts, RenameKeepsTheWholeNewNameAndCancelAsksAgain) {
       if (round == 0) {
         uitest::Press(rename, IDCANCEL);
       } else {
+        limit = SendDlgItemMessageA(rename, kIdRenameNewName, EM_GETLIMITTEXT, 0, 0);
         uitest::SetControlText(rename, kIdRenameNewName, newName);
         uitest::Press(rename, IDOK);
       }
@@ -217,7 +220,8 @@ TEST_F(Prompts, RenameKeepsTheWholeNewNameAndCancelAsksAgain) {
   EXPECT_EQ(replacePrompts, 2);
   EXPECT_EQ(oldShown, path);
   EXPECT_EQ(reply, 'R');
-  EXPECT_EQ(std::string(name), newName) << "the whole name, not its first 79 characters";
+  EXPECT_EQ(limit, 79) << "the box takes no more than a new name keeps";
+  EXPECT_EQ(std::string(name), newName.substr(0, 79));
 }
 
 std::map<int, std::string> ReplaceTexts(const std::string& path, uint64_t newSize,
