@@ -10,7 +10,12 @@
 #       yul_speed_sources (the decoding loops, the cipher, the hash of the key
 #       derivation, the CRC-32), stay optimised for speed.
 #   yul_speed_sources(source...)
-#       Marks hot sources of a library defined in the same folder.
+#       Marks hot sources of a library defined in the same folder. Where two
+#       of them compile the same inline function, the shipped module keeps
+#       the copy of the one named first (see yul_whole_module_objects).
+#   yul_whole_module_objects(out library...)
+#       The objects of the libraries in the order the shipped module links
+#       them when it is optimised as one program (YUL_WHOLE_MODULE).
 #   yul_test(name SOURCES ... [DEPS ...] [WINDOWS_ONLY] [NATIVE_ONLY])
 #       A GoogleTest executable; its tests are discovered at ctest time and
 #       run with TZ=UTC. YUL_SOURCE_DIR and YUL_BUILD_DIR are compiled in.
@@ -21,13 +26,13 @@ set(YUL_ROOT ${CMAKE_CURRENT_LIST_DIR}/..)
 set(YUL_WINDOWS ${WIN32})
 
 # Flags of all product code: no exceptions, no RTTI, no thread-safe statics,
-# so that the module links with no C run-time.
+# so that the module links with no C run-time. YUL_PRODUCT_OPTIONS holds
+# them for a link that compiles code too (see YUL_WHOLE_MODULE below).
 add_library(yul_product_flags INTERFACE)
 target_include_directories(yul_product_flags INTERFACE ${YUL_ROOT})
-target_compile_options(yul_product_flags INTERFACE
-  -Wall -Wextra -Werror -fno-exceptions -fno-rtti -fno-threadsafe-statics)
+set(YUL_PRODUCT_OPTIONS -Wall -Wextra -Werror -fno-exceptions -fno-rtti -fno-threadsafe-statics)
 if(YUL_WINDOWS)
-  target_compile_options(yul_product_flags INTERFACE
+  list(APPEND YUL_PRODUCT_OPTIONS
     -fno-asynchronous-unwind-tables -fno-stack-protector -ffunction-sections)
   target_compile_definitions(yul_product_flags INTERFACE
     WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
@@ -48,12 +53,25 @@ if(YUL_WINDOWS AND CMAKE_SIZEOF_VOID_P EQUAL 4)
   set(YUL_STACK_SIZE 0x200000)
   list(APPEND YUL_SIZE_OPTIONS -fno-jump-tables -malign-data=abi)
   list(APPEND YUL_SPEED_OPTIONS -fjump-tables -malign-data=compat)
-  target_compile_options(yul_product_flags INTERFACE
+  list(APPEND YUL_PRODUCT_OPTIONS
     -fomit-frame-pointer -mpreferred-stack-boundary=2
     -mno-accumulate-outgoing-args -mno-stack-arg-probe)
   target_link_options(yul_product_flags INTERFACE
     "SHELL:-Xlinker --stack -Xlinker ${YUL_STACK_SIZE},${YUL_STACK_SIZE}")
+  # The shipped module is optimised as one program across its cold code
+  # (YUL_WHOLE_MODULE): functions called from one place are merged into
+  # their caller, unused arguments and results go, and local calls take
+  # their arguments in registers. Cold objects therefore carry the
+  # compiler's intermediate form beside their plain code; every other
+  # program links the plain code only. Hot sources are plain code only, so
+  # the module gets them exactly as compiled.
+  set(YUL_WHOLE_MODULE ON)
+  list(APPEND YUL_SIZE_OPTIONS -flto -ffat-lto-objects)
+  list(APPEND YUL_SPEED_OPTIONS -fno-lto)
+  target_link_options(yul_product_flags INTERFACE
+    "$<$<NOT:$<BOOL:$<TARGET_PROPERTY:YUL_WHOLE_MODULE>>>:-fno-lto>")
 endif()
+target_compile_options(yul_product_flags INTERFACE ${YUL_PRODUCT_OPTIONS})
 
 add_library(yul_test_flags INTERFACE)
 target_include_directories(yul_test_flags INTERFACE ${YUL_ROOT})
@@ -144,6 +162,42 @@ function(yul_speed_sources)
   if(YUL_WINDOWS)
     set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS "${YUL_SPEED_OPTIONS}")
   endif()
+  foreach(source ${ARGN})
+    set_property(GLOBAL APPEND PROPERTY YUL_SPEED_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/${source})
+  endforeach()
+endfunction()
+
+# The objects of the libraries, for a module built with YUL_WHOLE_MODULE:
+# the cold ones (intermediate form) of every library first, then the hot
+# ones (plain code) in the order yul_speed_sources names them. The i686
+# linker keys the plain copy of an inline function apart from its
+# intermediate copy (by the symbol prefix), and takes the two as one
+# function only when the intermediate copy comes first. Of two plain copies
+# the first is kept, so the order of the hot lists decides which.
+function(yul_whole_module_objects out)
+  get_property(hot_sources GLOBAL PROPERTY YUL_SPEED_SOURCES)
+  set(cold_objects "")
+  set(hot_objects "")
+  set(hot_patterns "")
+  foreach(source ${hot_sources})
+    get_filename_component(name ${source} NAME)
+    string(REPLACE "." "\\." name ${name})
+    list(APPEND hot_patterns ${name})
+    foreach(library ${ARGN})
+      get_target_property(directory ${library} SOURCE_DIR)
+      get_target_property(sources ${library} SOURCES)
+      list(TRANSFORM sources PREPEND ${directory}/)
+      if(source IN_LIST sources)
+        list(APPEND hot_objects "$<FILTER:$<TARGET_OBJECTS:${library}>,INCLUDE,/${name}\\.obj$>")
+      endif()
+    endforeach()
+  endforeach()
+  list(JOIN hot_patterns "|" alternatives)
+  foreach(library ${ARGN})
+    list(APPEND cold_objects
+      "$<FILTER:$<TARGET_OBJECTS:${library}>,EXCLUDE,/(${alternatives})\\.obj$>")
+  endforeach()
+  set(${out} ${cold_objects} ${hot_objects} PARENT_SCOPE)
 endfunction()
 
 function(yul_test name)
