@@ -47,7 +47,11 @@ endif()
 # size branches through compares rather than jump tables, whose entries
 # each take a relocation too, and aligns its arrays only as far as their
 # types ask (speed code keeps every array of 32 bytes or more at 32).
-set(YUL_SIZE_OPTIONS -Os)
+# Size code takes the shortest encodings even where they cost instructions
+# (-Oz: a small constant through a push and a pop, for one): it runs once
+# per entry, header or buffer at most, beside system calls that cost far
+# more.
+set(YUL_SIZE_OPTIONS -Oz)
 set(YUL_SPEED_OPTIONS -O2 -falign-jumps=1)
 if(YUL_WINDOWS AND CMAKE_SIZEOF_VOID_P EQUAL 4)
   set(YUL_STACK_SIZE 0x200000)
