@@ -3,7 +3,8 @@
 // the owner learns of it only through GetControl returning null.
 #include "viewer/BrowserSite.h"
 
-#include <ocidl.h>
+#include <exdisp.h>
+#include <exdispid.h>
 
 #include <new>
 
@@ -13,11 +14,25 @@ namespace {
 
 constexpr DWORD kControlContexts = CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER;
 
+// Where the Cancel argument stands among an event's arguments, first = 0.
+constexpr UINT kBeforeNavigateCancel = 6;  // of BeforeNavigate2's seven
+constexpr UINT kNewWindowCancel = 1;       // of NewWindow2's two and NewWindow3's five
+
 // QueryInterface through a typed out pointer.
 template <typename Interface>
 Interface* Query(IUnknown* object, REFIID iid) {
   void* found = nullptr;
   return SUCCEEDED(object->QueryInterface(iid, &found)) ? static_cast<Interface*>(found) : nullptr;
+}
+
+// Sets an event's Cancel argument, the place-th (first = 0), where the
+// call carries it as a reference to a VARIANT_BOOL.
+void Cancel(DISPPARAMS* parameters, UINT place) {
+  if (parameters == nullptr || parameters->rgvarg == nullptr || parameters->cArgs <= place)
+    return;
+  VARIANT& cancel = parameters->rgvarg[parameters->cArgs - 1 - place];
+  if (cancel.vt == (VT_BYREF | VT_BOOL) && cancel.pboolVal != nullptr)
+    *cancel.pboolVal = VARIANT_TRUE;
 }
 
 }  // namespace
@@ -45,8 +60,10 @@ STDMETHODIMP BrowserSite::QueryInterface(REFIID iid, void** object) {
     *object = static_cast<IOleInPlaceSite*>(this);
   } else if (IsEqualIID(iid, IID_IOleInPlaceFrame)) {
     *object = static_cast<IOleInPlaceFrame*>(this);
-  } else if (IsEqualIID(iid, IID_IDispatch)) {
+  } else if (IsEqualIID(iid, IID_IDispatch) || IsEqualIID(iid, DIID_DWebBrowserEvents2)) {
     *object = static_cast<IDispatch*>(this);
+  } else if (IsEqualIID(iid, IID_IDocHostUIHandler)) {
+    *object = &uiHandler;
   } else {
     *object = nullptr;
     return E_NOINTERFACE;
@@ -133,7 +150,8 @@ STDMETHODIMP BrowserSite::EnableModeless(BOOL) { return E_NOTIMPL; }
 STDMETHODIMP BrowserSite::TranslateAccelerator(LPMSG, WORD) { return S_OK; }
 
 // ---------------------------------------------------------------------------
-// IDispatch: the control asks its site for ambient properties by id
+// IDispatch: the control asks its site for ambient properties by id, and
+// the browser calls it with its events, whose arguments come last first
 // ---------------------------------------------------------------------------
 
 STDMETHODIMP BrowserSite::GetTypeInfoCount(UINT*) { return E_NOTIMPL; }
@@ -145,13 +163,30 @@ STDMETHODIMP BrowserSite::GetIDsOfNames(REFIID, LPOLESTR*, UINT count, LCID, DIS
   return DISP_E_UNKNOWNNAME;
 }
 
-STDMETHODIMP BrowserSite::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS*, VARIANT* result,
-                                 EXCEPINFO*, UINT*) {
-  if (id != DISPID_AMBIENT_DLCONTROL || (flags & DISPATCH_PROPERTYGET) == 0 || result == nullptr)
-    return DISP_E_MEMBERNOTFOUND;
-  result->vt = VT_I4;
-  result->lVal = kBrowserDownloadControl;
-  return S_OK;
+STDMETHODIMP BrowserSite::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* parameters,
+                                 VARIANT* result, EXCEPINFO*, UINT*) {
+  if (id == DISPID_AMBIENT_DLCONTROL && (flags & DISPATCH_PROPERTYGET) != 0 && result != nullptr) {
+    result->vt = VT_I4;
+    result->lVal = kBrowserDownloadControl;
+    return S_OK;
+  }
+  return (flags & DISPATCH_METHOD) != 0 && OnEvent(id, parameters) ? S_OK : DISP_E_MEMBERNOTFOUND;
+}
+
+// A new window is never opened; a navigation passes only before the lock.
+bool BrowserSite::OnEvent(DISPID id, DISPPARAMS* parameters) {
+  switch (id) {
+    case DISPID_BEFORENAVIGATE2:
+      if (navigationLocked)
+        Cancel(parameters, kBeforeNavigateCancel);
+      return true;
+    case DISPID_NEWWINDOW2:
+    case DISPID_NEWWINDOW3:
+      Cancel(parameters, kNewWindowCancel);
+      return true;
+    default:
+      return false;
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -178,6 +213,29 @@ void BrowserSite::CreateControl(const wchar_t* progId) {
     persist->InitNew();
     persist->Release();
   }
+  ConnectEvents();
+}
+
+void BrowserSite::ConnectEvents() {
+  auto* points = Query<IConnectionPointContainer>(control, IID_IConnectionPointContainer);
+  if (points == nullptr)
+    return;
+  IConnectionPoint* point = nullptr;
+  if (SUCCEEDED(points->FindConnectionPoint(DIID_DWebBrowserEvents2, &point)) && point != nullptr) {
+    if (SUCCEEDED(point->Advise(static_cast<IDispatch*>(this), &eventsCookie)))
+      events = point;
+    else
+      point->Release();
+  }
+  points->Release();
+}
+
+void BrowserSite::DisconnectEvents() {
+  if (events == nullptr)
+    return;
+  events->Unadvise(eventsCookie);
+  events->Release();
+  events = nullptr;
 }
 
 IOleObject* BrowserSite::ControlObject() {
@@ -226,10 +284,12 @@ void BrowserSite::SetRect(int32_t left, int32_t top, int32_t right, int32_t bott
   }
 }
 
-// The close comes before the deactivation.
+// The events go first, so that none reaches a site that is letting its
+// control go; the close comes before the deactivation.
 void BrowserSite::CloseControl() {
   if (control == nullptr)
     return;
+  DisconnectEvents();
   if (IOleObject* object = ControlObject()) {
     object->Close(OLECLOSE_NOSAVE);
     object->SetClientSite(nullptr);

@@ -179,6 +179,8 @@ void HtmlViewer::LoadHtml(const char* shown) {
     loaded = LoadDocumentStream(held, stream, documentWaitMs, own) && window == own;
     stream->Release();  // frees the block
   }
+  if (loaded)
+    site->LockNavigation();  // nothing the document asks for navigates
   held->Release();
 }
 

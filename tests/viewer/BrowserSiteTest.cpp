@@ -1,14 +1,18 @@
 // The browser site's COM side: the identities QueryInterface answers and
 // the counts it keeps, the window and frame it gives, what it refuses, the
-// one ambient property it answers, and the calls it makes on a control
-// (the tests' recording control, then the real browser control).
+// one ambient property it answers, its host UI handler, the browser events
+// it cancels, and the calls it makes on a control (the tests' recording
+// control, then the real browser control).
 #include "viewer/BrowserSite.h"
 
 #include <gtest/gtest.h>
 
 #include <exdisp.h>
+#include <exdispid.h>
+#include <mshtmhst.h>
 #include <olectl.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -45,6 +49,21 @@ protected:
     OleUninitialize();
   }
 
+  // The platform's browser control in the site, in the window, through
+  // its IWebBrowser2 (with a reference for the caller), or null.
+  IWebBrowser2* CreateRealBrowser() {
+    site->SetWindow(window);
+    site->CreateControl(L"Shell.Explorer");
+    IUnknown* control = site->GetControl();
+    if (control == nullptr)
+      return nullptr;
+    IWebBrowser2* browser = nullptr;
+    if (FAILED(control->QueryInterface(IID_IWebBrowser2, reinterpret_cast<void**>(&browser))))
+      browser = nullptr;
+    control->Release();
+    return browser;
+  }
+
   HWND window = nullptr;
   BrowserSite* site = nullptr;
 };
@@ -58,6 +77,7 @@ TEST_F(BrowserSiteTest, QueryInterfaceIdentities) {
       {&IID_IOleInPlaceSite, static_cast<IOleInPlaceSite*>(site)},
       {&IID_IOleInPlaceFrame, static_cast<IOleInPlaceFrame*>(site)},
       {&IID_IDispatch, static_cast<IDispatch*>(site)},
+      {&DIID_DWebBrowserEvents2, static_cast<IDispatch*>(site)},
       {&IID_IUnknown, static_cast<IOleClientSite*>(site)},
   };
   EXPECT_EQ(CountOf(site), 1u);
@@ -203,13 +223,14 @@ TEST_F(BrowserSiteTest, AmbientProperties) {
                              &result, nullptr, nullptr),
             S_OK);
   ASSERT_EQ(result.vt, VT_I4);
-  const LONG forbidden =
-      DLCTL_NO_SCRIPTS | DLCTL_NO_JAVA | DLCTL_NO_RUNACTIVEXCTLS | DLCTL_NO_DLACTIVEXCTLS;
-  EXPECT_EQ(result.lVal & forbidden, forbidden);
-  EXPECT_EQ(result.lVal & (DLCTL_DLIMAGES | DLCTL_VIDEOS | DLCTL_BGSOUNDS),
-            DLCTL_DLIMAGES | DLCTL_VIDEOS | DLCTL_BGSOUNDS)
-      << "what a browser shows by default stays";
-  EXPECT_EQ(result.lVal & ~(forbidden | DLCTL_DLIMAGES | DLCTL_VIDEOS | DLCTL_BGSOUNDS), 0);
+  // Nothing runs, nothing is fetched (offline whatever the connection, and
+  // no images, videos or sounds, whose addresses may be UNC ones), and
+  // nothing shows a dialog.
+  const LONG locked = DLCTL_NO_SCRIPTS | DLCTL_NO_JAVA | DLCTL_NO_RUNACTIVEXCTLS |
+                      DLCTL_NO_DLACTIVEXCTLS | DLCTL_NO_FRAMEDOWNLOAD | DLCTL_NO_CLIENTPULL |
+                      DLCTL_NO_BEHAVIORS | DLCTL_SILENT | DLCTL_FORCEOFFLINE;
+  EXPECT_EQ(result.lVal, locked) << std::hex << result.lVal;
+  EXPECT_EQ(result.lVal & (DLCTL_DLIMAGES | DLCTL_VIDEOS | DLCTL_BGSOUNDS), 0);
 
   struct Case {
     DISPID id;
@@ -227,6 +248,162 @@ TEST_F(BrowserSiteTest, AmbientProperties) {
               DISP_E_MEMBERNOTFOUND)
         << c.id << " " << c.flags;
   }
+}
+
+// The handler is part of the site: one identity and one count.
+TEST_F(BrowserSiteTest, HostUiHandlerAnswers) {
+  IDocHostUIHandler* handler = nullptr;
+  ASSERT_EQ(site->QueryInterface(IID_IDocHostUIHandler, reinterpret_cast<void**>(&handler)), S_OK);
+  ASSERT_NE(handler, nullptr);
+  EXPECT_EQ(CountOf(site), 2u);
+  IUnknown* identity = nullptr;
+  ASSERT_EQ(handler->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identity)), S_OK);
+  EXPECT_EQ(identity, static_cast<IUnknown*>(static_cast<IOleClientSite*>(site)));
+  identity->Release();
+
+  POINT at = {5, 5};
+  EXPECT_EQ(handler->ShowContextMenu(CONTEXT_MENU_DEFAULT, &at, nullptr, nullptr), S_OK)
+      << "the menu is swallowed";
+  EXPECT_EQ(handler->ShowUI(DOCHOSTUITYPE_BROWSE, nullptr, nullptr, site, nullptr), S_OK)
+      << "the browser shows no menus or toolbars of its own";
+
+  DOCHOSTUIINFO info = {};
+  info.cbSize = sizeof info;
+  info.dwFlags = DOCHOSTUIFLAG_OPENNEWWIN | DOCHOSTUIFLAG_ENABLE_INPLACE_NAVIGATION;
+  info.dwDoubleClick = DOCHOSTUIDBLCLK_SHOWCODE;
+  ASSERT_EQ(handler->GetHostInfo(&info), S_OK);
+  EXPECT_EQ(info.dwFlags, static_cast<DWORD>(DOCHOSTUIFLAG_DISABLE_HELP_MENU |
+                                             DOCHOSTUIFLAG_DISABLE_SCRIPT_INACTIVE))
+      << std::hex << info.dwFlags << ": neither new windows nor navigation in place";
+  EXPECT_EQ(info.dwDoubleClick, static_cast<DWORD>(DOCHOSTUIDBLCLK_DEFAULT));
+  EXPECT_EQ(info.pchHostCss, nullptr);
+
+  IDispatch* external = reinterpret_cast<IDispatch*>(1);
+  EXPECT_EQ(handler->GetExternal(&external), E_NOTIMPL);
+  EXPECT_EQ(external, nullptr) << "scripts get no host object";
+  wchar_t url[] = L"file://server/share/page.htm";
+  LPWSTR translated = url;
+  EXPECT_EQ(handler->TranslateUrl(0, url, &translated), S_FALSE);
+  EXPECT_EQ(translated, nullptr);
+  IDataObject* filtered = reinterpret_cast<IDataObject*>(1);
+  EXPECT_EQ(handler->FilterDataObject(nullptr, &filtered), S_FALSE);
+  EXPECT_EQ(filtered, nullptr);
+  handler->Release();
+  EXPECT_EQ(CountOf(site), 1u);
+}
+
+// S_OK keeps the key from the browser: refresh, open and new-window keys;
+// reading, scrolling, selecting and copying keys go on.
+TEST_F(BrowserSiteTest, HostUiHandlerKeys) {
+  IDocHostUIHandler* handler = nullptr;
+  ASSERT_EQ(site->QueryInterface(IID_IDocHostUIHandler, reinterpret_cast<void**>(&handler)), S_OK);
+  BYTE saved[256];
+  ASSERT_TRUE(GetKeyboardState(saved));
+  struct Case {
+    UINT message;
+    WPARAM key;
+    bool control;
+    HRESULT expected;
+  } cases[] = {
+      {WM_KEYDOWN, VK_F5, false, S_OK},    {WM_KEYDOWN, VK_F5, true, S_OK},
+      {WM_KEYDOWN, 'N', true, S_OK},       {WM_KEYDOWN, 'O', true, S_OK},
+      {WM_KEYDOWN, 'L', true, S_OK},       {WM_KEYDOWN, 'R', true, S_OK},
+      {WM_KEYDOWN, 'N', false, S_FALSE},   {WM_KEYDOWN, 'C', true, S_FALSE},
+      {WM_KEYDOWN, 'A', true, S_FALSE},    {WM_KEYDOWN, VK_NEXT, false, S_FALSE},
+      {WM_KEYDOWN, VK_END, true, S_FALSE}, {WM_KEYUP, VK_F5, false, S_FALSE},
+  };
+  for (const Case& c : cases) {
+    BYTE keys[256];
+    memcpy(keys, saved, sizeof keys);
+    keys[VK_CONTROL] = c.control ? 0x80 : 0;
+    ASSERT_TRUE(SetKeyboardState(keys));
+    MSG message = {window, c.message, c.key, 0, 0, {0, 0}};
+    EXPECT_EQ(handler->TranslateAccelerator(&message, nullptr, 0), c.expected)
+        << std::hex << c.message << " " << c.key << (c.control ? " with Ctrl" : "");
+  }
+  SetKeyboardState(saved);
+  handler->Release();
+}
+
+// An event as the browser fires it: count arguments, last first, the
+// place-th of them (first = 0) a Cancel reference of kind cancelType.
+// Returns the Cancel value after the call.
+VARIANT_BOOL FireEvent(IDispatch* sink, DISPID id, UINT count, UINT place,
+                       VARTYPE cancelType = VT_BYREF | VT_BOOL, HRESULT expected = S_OK) {
+  VARIANT arguments[7];
+  for (VARIANT& argument : arguments)
+    VariantInit(&argument);
+  VARIANT_BOOL cancel = VARIANT_FALSE;
+  VARIANT& slot = arguments[count - 1 - place];
+  slot.vt = cancelType;
+  slot.pboolVal = &cancel;
+  DISPPARAMS parameters = {arguments, nullptr, count, 0};
+  EXPECT_EQ(sink->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &parameters, nullptr, nullptr, nullptr),
+            expected)
+      << id;
+  return cancel;
+}
+
+constexpr UINT kBeforeNavigateArguments = 7, kBeforeNavigateCancel = 6;
+constexpr UINT kNewWindow2Arguments = 2, kNewWindow3Arguments = 5, kNewWindowCancel = 1;
+
+// The site as the browser's event sink: the owner's own navigation passes,
+// and every navigation after its document is in is cancelled, as is every
+// new window at any time.
+TEST_F(BrowserSiteTest, NavigationEvents) {
+  IDispatch* sink = nullptr;
+  ASSERT_EQ(site->QueryInterface(DIID_DWebBrowserEvents2, reinterpret_cast<void**>(&sink)), S_OK);
+  struct Case {
+    const char* event;
+    DISPID id;
+    UINT count;
+    UINT place;
+    VARIANT_BOOL beforeLock;
+  } cases[] = {
+      {"BeforeNavigate2", DISPID_BEFORENAVIGATE2, kBeforeNavigateArguments, kBeforeNavigateCancel,
+       VARIANT_FALSE},
+      {"NewWindow2", DISPID_NEWWINDOW2, kNewWindow2Arguments, kNewWindowCancel, VARIANT_TRUE},
+      {"NewWindow3", DISPID_NEWWINDOW3, kNewWindow3Arguments, kNewWindowCancel, VARIANT_TRUE},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(FireEvent(sink, c.id, c.count, c.place), c.beforeLock) << c.event << " before";
+  site->LockNavigation();
+  for (const Case& c : cases)
+    EXPECT_EQ(FireEvent(sink, c.id, c.count, c.place), VARIANT_TRUE) << c.event << " after";
+
+  // A Cancel that is no VARIANT_BOOL reference, or missing, is not written.
+  EXPECT_EQ(FireEvent(sink, DISPID_NEWWINDOW2, kNewWindow2Arguments, kNewWindowCancel, VT_BOOL),
+            VARIANT_FALSE);
+  EXPECT_EQ(
+      FireEvent(sink, DISPID_NEWWINDOW3, kNewWindow3Arguments, kNewWindowCancel, VT_BYREF | VT_I4),
+      VARIANT_FALSE);
+  DISPPARAMS none = {};
+  EXPECT_EQ(sink->Invoke(DISPID_BEFORENAVIGATE2, IID_NULL, 0, DISPATCH_METHOD, &none, nullptr,
+                         nullptr, nullptr),
+            S_OK);
+  EXPECT_EQ(
+      FireEvent(sink, DISPID_DOCUMENTCOMPLETE, 2, 1, VT_BYREF | VT_BOOL, DISP_E_MEMBERNOTFOUND),
+      VARIANT_FALSE)
+      << "other events are left alone";
+  sink->Release();
+}
+
+// The site is the sink of the control's events from its creation to its
+// close, and lets go of them before anything else of the control.
+TEST_F(BrowserSiteTest, EventsConnectedWhileTheControlIs) {
+  ControlLog log;
+  RegisteredControl registration(&log, ControlTraits{true, true, true});
+  site->SetWindow(window);
+  site->CreateControl(kRecordingControlName);
+  EXPECT_EQ(log.Take(), "SetClientSite(site); InitNew; Advise(events)");
+  EXPECT_EQ(log.eventSink, static_cast<IDispatch*>(site));
+  EXPECT_EQ(CountOf(site), 3u) << "the control holds its client site and its sink";
+  site->CloseControl();
+  EXPECT_EQ(log.Take(),
+            "Unadvise(1); Close(1); SetClientSite(null); UIDeactivate; InPlaceDeactivate");
+  EXPECT_EQ(log.eventSink, nullptr);
+  EXPECT_TRUE(log.destroyed);
+  EXPECT_EQ(CountOf(site), 1u);
 }
 
 TEST_F(BrowserSiteTest, ControlLifeCycle) {
@@ -308,15 +485,9 @@ TEST_F(BrowserSiteTest, UnknownProgIdGivesNoControl) {
 // The platform's browser control through the whole life of a site. Under
 // Wine it is created and activated, but never gets a document.
 TEST_F(BrowserSiteTest, RealBrowserControl) {
-  site->SetWindow(window);
-  site->CreateControl(L"Shell.Explorer");
-  IUnknown* control = site->GetControl();
-  ASSERT_NE(control, nullptr);
-  IWebBrowser2* browser = nullptr;
-  EXPECT_EQ(control->QueryInterface(IID_IWebBrowser2, reinterpret_cast<void**>(&browser)), S_OK);
-  if (browser != nullptr)
-    browser->Release();
-  control->Release();
+  IWebBrowser2* browser = CreateRealBrowser();
+  ASSERT_NE(browser, nullptr);
+  browser->Release();
   site->ShowControl(true);
   site->ActivateControl(true);
   site->SetRect(0, 0, 320, 200);
@@ -325,4 +496,40 @@ TEST_F(BrowserSiteTest, RealBrowserControl) {
   EXPECT_EQ(CountOf(site), 1u) << "the control let go of every reference on its site";
 }
 
+// The browser's location once it went to url, or after kNavigationWaitMs of
+// dispatched messages when it did not go there.
+constexpr DWORD kNavigationWaitMs = 500;
+std::wstring LocationAfterNavigating(IWebBrowser2* browser, const wchar_t* url) {
+  BSTR target = SysAllocString(url);
+  VARIANT none = {};
+  EXPECT_EQ(browser->Navigate(target, &none, &none, &none, &none), S_OK);
+  SysFreeString(target);
+  std::wstring location;
+  const DWORD start = GetTickCount();
+  do {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+      DispatchMessageA(&message);
+    BSTR now = nullptr;
+    location = SUCCEEDED(browser->get_LocationURL(&now)) && now != nullptr ? now : L"";
+    SysFreeString(now);
+  } while (location != url && GetTickCount() - start < kNavigationWaitMs);
+  return location;
+}
+
+// The platform's browser reports its navigations to the site: Wine's has
+// no HTML engine but does go to about: locations, and stays where it is
+// once the site cancels.
+TEST_F(BrowserSiteTest, RealBrowserNavigatesOnlyBeforeTheLock) {
+  IWebBrowser2* browser = CreateRealBrowser();
+  ASSERT_NE(browser, nullptr);
+  site->ShowControl(true);
+  EXPECT_EQ(LocationAfterNavigating(browser, L"about:blank"), L"about:blank");
+  EXPECT_EQ(LocationAfterNavigating(browser, L"about:second"), L"about:second");
+  site->LockNavigation();
+  EXPECT_EQ(LocationAfterNavigating(browser, L"about:third"), L"about:second");
+  browser->Release();
+  site->CloseControl();
+  EXPECT_EQ(CountOf(site), 1u) << "the browser let go of its event sink";
+}
 }  // namespace

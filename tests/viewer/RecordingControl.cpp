@@ -1,6 +1,9 @@
 // The tests' recording control (RecordingControl.h).
 #include "tests/viewer/RecordingControl.h"
 
+#include <exdisp.h>
+#include <olectl.h>
+
 #include <cstdio>
 
 namespace viewertest {
@@ -29,7 +32,14 @@ std::string RectText(LPCRECT rect) {
   return text;
 }
 
-class Control final : public IOleObject, public IOleInPlaceObject, public IPersistStreamInit {
+// The one event connection the control takes, under this cookie.
+constexpr DWORD kEventCookie = 1;
+
+class Control final : public IOleObject,
+                      public IOleInPlaceObject,
+                      public IPersistStreamInit,
+                      public IConnectionPointContainer,
+                      public IConnectionPoint {
 public:
   Control(ControlLog* log, ControlTraits traits) : log_(log), traits_(traits) {}
 
@@ -40,6 +50,8 @@ public:
       *object = static_cast<IOleInPlaceObject*>(this);
     } else if (traits_.oleObject && IsEqualIID(iid, IID_IPersistStreamInit)) {
       *object = static_cast<IPersistStreamInit*>(this);
+    } else if (traits_.events && IsEqualIID(iid, IID_IConnectionPointContainer)) {
+      *object = static_cast<IConnectionPointContainer*>(this);
     } else {
       *object = nullptr;
       return E_NOINTERFACE;
@@ -54,6 +66,9 @@ public:
       if (log_->clientSite != nullptr && traits_.holdsSite)
         log_->clientSite->Release();
       log_->clientSite = nullptr;
+      if (log_->eventSink != nullptr)
+        log_->eventSink->Release();
+      log_->eventSink = nullptr;
       log_->destroyed = true;
       delete this;
     }
@@ -97,7 +112,6 @@ public:
   STDMETHODIMP SetExtent(DWORD, SIZEL*) override { return E_NOTIMPL; }
   STDMETHODIMP GetExtent(DWORD, SIZEL*) override { return E_NOTIMPL; }
   STDMETHODIMP Advise(IAdviseSink*, DWORD*) override { return E_NOTIMPL; }
-  STDMETHODIMP Unadvise(DWORD) override { return E_NOTIMPL; }
   STDMETHODIMP EnumAdvise(IEnumSTATDATA**) override { return E_NOTIMPL; }
   STDMETHODIMP GetMiscStatus(DWORD, DWORD*) override { return E_NOTIMPL; }
   STDMETHODIMP SetColorScheme(LOGPALETTE*) override { return E_NOTIMPL; }
@@ -129,6 +143,47 @@ public:
     log_->calls.push_back("InitNew");
     return S_OK;
   }
+
+  // IConnectionPointContainer: the browser's events only
+  STDMETHODIMP EnumConnectionPoints(IEnumConnectionPoints**) override { return E_NOTIMPL; }
+  STDMETHODIMP FindConnectionPoint(REFIID iid, IConnectionPoint** point) override {
+    if (!IsEqualIID(iid, DIID_DWebBrowserEvents2)) {
+      *point = nullptr;
+      return CONNECT_E_NOCONNECTION;
+    }
+    *point = this;
+    AddRef();
+    return S_OK;
+  }
+
+  // IConnectionPoint: the sink is asked for the event interface, as the
+  // platform's browser asks it. Its Unadvise is IOleObject's too, which the
+  // site never calls.
+  STDMETHODIMP GetConnectionInterface(IID*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetConnectionPointContainer(IConnectionPointContainer**) override {
+    return E_NOTIMPL;
+  }
+  STDMETHODIMP Advise(IUnknown* sink, DWORD* cookie) override {
+    void* events = nullptr;
+    if (log_->eventSink != nullptr ||
+        FAILED(sink->QueryInterface(DIID_DWebBrowserEvents2, &events))) {
+      log_->calls.push_back("Advise(refused)");
+      return CONNECT_E_CANNOTCONNECT;
+    }
+    log_->calls.push_back("Advise(events)");
+    log_->eventSink = static_cast<IDispatch*>(events);
+    *cookie = kEventCookie;
+    return S_OK;
+  }
+  STDMETHODIMP Unadvise(DWORD cookie) override {
+    log_->calls.push_back("Unadvise(" + std::to_string(cookie) + ")");
+    if (cookie != kEventCookie || log_->eventSink == nullptr)
+      return CONNECT_E_NOCONNECTION;
+    log_->eventSink->Release();
+    log_->eventSink = nullptr;
+    return S_OK;
+  }
+  STDMETHODIMP EnumConnections(IEnumConnections**) override { return E_NOTIMPL; }
 
 private:
   ~Control() = default;

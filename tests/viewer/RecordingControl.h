@@ -1,6 +1,7 @@
 // A control of the tests' own for the browser site: it records every call
-// the site makes on it, holds its client site as a real control does, and
-// is registered under a class id of its own for the site to create.
+// the site makes on it, holds its client site (and its event sink, where it
+// offers the browser's events) as a real control does, and is registered
+// under a class id of its own for the site to create.
 #pragma once
 
 #include <windows.h>
@@ -16,6 +17,7 @@ namespace viewertest {
 struct ControlLog {
   std::vector<std::string> calls;
   IOleClientSite* clientSite = nullptr;  // as the control holds it
+  IDispatch* eventSink = nullptr;        // as the event connection holds it
   HWND verbWindow = nullptr;             // the window of the last DoVerb
   bool destroyed = false;
   std::string Take();  // the calls so far, joined by "; ", and cleared
@@ -25,6 +27,7 @@ struct ControlLog {
 struct ControlTraits {
   bool oleObject = true;  // answers IOleObject (without it, only IUnknown)
   bool holdsSite = true;  // takes a reference on its client site
+  bool events = false;    // offers a connection point for the browser's events
 };
 
 // The class id under which RegisteredControl makes controls, as the site's
