@@ -112,7 +112,7 @@ void HtmlViewer::CreateViewerWindow(HWND placeholder) {
 }
 
 void HtmlViewer::ShowPlainText(HWND placeholder, const char* shown) {
-  char* plain = FallbackText(shown);
+  char* plain = HtmlToPlainText(shown);
   SetPlainControlText(placeholder, plain != nullptr ? plain : shown);
   FreeMemory(plain);
 }

@@ -33,18 +33,16 @@ bool PlainTextToHtmlSize(size_t length, size_t* size);
 // is below PlainTextToHtmlSize of the text's length.
 bool PlainTextToHtml(const char* text, char* out, size_t size);
 
-// The plain form of a text for a control that shows no markup: tags are
-// dropped, "<br>" gives a line break and "</p>" an empty line, "<style>"
-// blocks go, and runs of blanks collapse to one. In HTML (HasClosingTag)
-// line ends become blanks and entities ('&', a name of letters, digits or
-// '#', and a ';' within the next 19 characters) are dropped; plain texts
-// keep their line ends. The result is
-// never longer than the text: a new heap text (FreeMemory), or null when no
-// memory could be had.
+// The plain form of a text for a control that shows no markup. A plain text
+// (no closing tag) is kept character for character, its line ends, blanks
+// and anything between '<' and '>' included; only "<br>", which joins the
+// script's Text lines, becomes a line break. An HTML text shows what a
+// browser shows: tags are dropped ('<' is text unless a letter, '/', '!' or
+// '?' follows), "<br>" gives a line break and "</p>" an empty line,
+// "<style>" blocks go, line ends and runs of blanks become one blank, and
+// an entity ('&', a name and a ';' within the next 19 characters) becomes
+// its character in the ANSI code page; an entity that names no character
+// the code page has stays as it is written.
+// The result is never longer than the text: a new heap text (FreeMemory),
+// or null when no memory could be had.
 char* HtmlToPlainText(const char* text);
-
-// What the plain-text fallback shows for a text: the plain form of its
-// HTML form, so that a plain text reads as the browser would have shown it
-// (line ends and runs of blanks become one blank, blank lines line breaks).
-// A new heap text (FreeMemory), or null when no memory could be had.
-char* FallbackText(const char* text);

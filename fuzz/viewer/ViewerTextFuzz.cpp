@@ -2,8 +2,9 @@
 // target feeds arbitrary text through the viewer's conversions and the
 // document builder, each into buffers of exactly their stated bounds, and
 // checks what must always hold: the plain form is never longer than the
-// text, the HTML form never holds two blanks in a row, and the document
-// fits the block the viewer allocates for it.
+// text and is the text itself for a plain text without line break tags,
+// the HTML form never holds two blanks in a row, and the document fits the
+// block the viewer allocates for it.
 #include <stddef.h>
 #include <stdint.h>
 #include <stdlib.h>
@@ -19,14 +20,21 @@
 
 namespace {
 
+bool HoldsLineBreakTag(const char* text) {
+  for (; *text != '\0'; text++) {
+    if (StartsWithNoCase(text, "<br>"))
+      return true;
+  }
+  return false;
+}
+
 void CheckPlainForm(const char* text, size_t length) {
   char* plain = HtmlToPlainText(text);
   CHECK(plain != nullptr);
   CHECK(strlen(plain) <= length);
+  if (!HasClosingTag(text) && !HoldsLineBreakTag(text))
+    CHECK(strcmp(plain, text) == 0);
   FreeMemory(plain);
-  char* shown = FallbackText(text);
-  CHECK(shown != nullptr);
-  FreeMemory(shown);
 }
 
 void CheckHtmlForm(const char* text, size_t length) {

@@ -70,10 +70,10 @@ protected:
 };
 
 TEST_F(HtmlViewerTest, PlainTextFallsBackAfterTheWait) {
-  const DWORD took = Show("Line 1\r\nLine  2\r\n\r\nNext");
+  const DWORD took = Show("Line 1\r\nLine  2\r\n\r\nNext <https://fsf.org/>");
   EXPECT_GE(took, kShortWaitMs) << "the browser was hosted and its document awaited";
   EXPECT_LT(took, kDocumentWaitMs);
-  EXPECT_EQ(TextOf(dialog.placeholder), "Line 1 Line 2\r\nNext");
+  EXPECT_EQ(TextOf(dialog.placeholder), "Line 1\r\nLine  2\r\n\r\nNext <https://fsf.org/>");
   EXPECT_TRUE(HasVisibleStyle(dialog.placeholder));
   EXPECT_EQ(dialog.ViewerChild(), nullptr) << "the viewer window went";
   EXPECT_EQ(viewer.ViewerWindow(), nullptr);
@@ -89,7 +89,7 @@ TEST_F(HtmlViewerTest, PlainTextFallsBackAfterTheWait) {
 
 TEST_F(HtmlViewerTest, HtmlTextAndTheNextText) {
   Show("<p>Hello &amp; welcome</p><br>bye");
-  EXPECT_EQ(TextOf(dialog.placeholder), "Hello welcome\r\n\r\n\r\nbye");
+  EXPECT_EQ(TextOf(dialog.placeholder), "Hello & welcome\r\n\r\n\r\nbye");
   Show("second text");
   EXPECT_EQ(TextOf(dialog.placeholder), "second text");
   EXPECT_EQ(dialog.ViewerChild(), nullptr);
@@ -109,7 +109,8 @@ TEST_F(HtmlViewerTest, RichEditPlaceholderShowsRtfAsText) {
   } cases[] = {
       {"{\\rtf1{\\colortbl;\\red255\\green0\\blue0;}\\cf1\\b\\fs48 RED}",
        "{\\rtf1{\\colortbl;\\red255\\green0\\blue0;}\\cf1\\b\\fs48 RED}"},
-      {"{\\rtf1 {\\b bold}}<br>{\\urtf1 x}", "{\\rtf1 {\\b bold}}\r\n{\\urtf1 x}"},
+      {"{\\rtf1 {\\b bold}}<br>{\\urtf1 x}\r\n\r\nend",
+       "{\\rtf1 {\\b bold}}\r\n{\\urtf1 x}\r\n\r\nend"},
   };
   for (const Case& c : cases) {
     viewer.ShowText(GetModuleHandleA(nullptr), log, c.text);
@@ -126,7 +127,7 @@ TEST_F(HtmlViewerTest, NoBrowserOnNt4) {
   viewer.SetDocumentWait(kDocumentWaitMs);
   const DWORD took = Show("a  b");
   EXPECT_LT(took, kDocumentWaitMs / 2) << "nothing was awaited";
-  EXPECT_EQ(TextOf(dialog.placeholder), "a b");
+  EXPECT_EQ(TextOf(dialog.placeholder), "a  b");
   EXPECT_EQ(dialog.ViewerChild(), nullptr);
   EXPECT_EQ(viewer.ViewerWindow(), nullptr);
 }

@@ -1,6 +1,6 @@
 // The viewer's text conversions byte for byte: the closing-tag test that
-// tells HTML from plain text, plain text to HTML with its bound, HTML to
-// plain text, and the fallback that chains them.
+// tells HTML from plain text, plain text to HTML with its bound, and the
+// plain form that the fallback shows.
 #include "viewer/TextConversions.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "platform/Memory.h"
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include "platform/NativeOs.h"
 #endif
 
@@ -105,79 +107,119 @@ TEST(PlainTextToHtml, Bound) {
   EXPECT_FALSE(PlainTextToHtmlSize(SIZE_MAX, &size));
 }
 
-TEST(HtmlToPlainText, Table) {
-  const std::string entity19 = "&" + std::string(18, 'e') + ";";  // ';' 19 after '&'
-  const std::string entity20 = "&" + std::string(19, 'e') + ";";
+// A plain text reaches the control as it stands: the licence is shown as
+// its author wrote it, only the "<br>" that joins Text lines breaks them.
+TEST(HtmlToPlainText, PlainTextStaysAsItIs) {
+  const std::string gpl =
+      "                    GNU GENERAL PUBLIC LICENSE\r\n"
+      "                       Version 3, 29 June 2007\r\n"
+      "\r\n"
+      " Copyright (C) 2007 Free Software Foundation, Inc. <https://fsf.org/>\r\n"
+      " Everyone is permitted to copy and distribute verbatim copies\r\n"
+      " of this license document, but changing it is not allowed.\r\n"
+      "\r\n"
+      "\r\n"
+      "    <program>  Copyright (C) <year>  <name of author>\r\n"
+      "    You should have received a copy of the GNU General Public License\r\n"
+      "    along with this program.  If not, see <https://www.gnu.org/licenses/>.\r\n";
   struct Case {
     std::string text;
     std::string plain;
   } cases[] = {
-      // Plain texts (no closing tag) keep their line ends and entities.
-      {"Line 1\r\nLine 2", "Line 1\r\nLine 2"},
-      {"a  b", "a b"},
-      {" a", " a"},
-      {"   a   ", " a "},
-      {"a &lt; b", "a &lt; b"},
+      {gpl, gpl},
+      {"Line 1\r\nLine  2\r\n\r\nNext", "Line 1\r\nLine  2\r\n\r\nNext"},
+      {"   a   ", "   a   "},
+      {"a &lt; b &amp; c; d", "a &lt; b &amp; c; d"},
+      {"a<unterminated", "a<unterminated"},
+      {"x<br/>y<b>z", "x<br/>y<b>z"},
       {"x<BR>y", "x\r\ny"},
-      {"x<br/>y", "xy"},
-      {"a<unterminated", "a"},
-      // HTML: line ends become one blank, entities go.
-      {"<p>a\r\nb</p>", "a b\r\n\r\n"},
-      {"\r\nx</b>", " x"},
-      {"a \r\n b</i>", "a b"},
-      {"&lt;b&gt;</i>", "b"},
-      {"a & b</i>", "a & b"},
-      {"x" + entity19 + "y</i>", "xy"},
-      {"x" + entity20 + "y</i>", "x" + entity20 + "y"},
-      {"a&b</i>", "a&b"},
-      // Only a name of letters, digits and '#' makes an entity.
-      {"&#60;&#x3C;&Auml;x</i>", "x"},
-      {"Terms & Conditions; see</i>", "Terms & Conditions; see"},
-      {"AT&T; x&;y&a-b;</i>", "AT x&;y&a-b;"},
-      {"x</P>y", "x\r\n\r\ny"},
-      {"<br>\r\n</p>", "\r\n \r\n\r\n"},
-      {"</>", ""},
-      // Style blocks.
-      {"<style>p{}</style>y</i>", "y"},
-      {"<STYLE>x</Style>y", "y"},
-      {"<style type=x>body</style>z", "bodyz"},
-      {"a<style>rest</i>", "a"},
+      {"Text=a<br>b", "Text=a\r\nb"},
+      {"{\\rtf1\\b bold}", "{\\rtf1\\b bold}"},
       {"", ""},
   };
   for (const Case& c : cases)
     EXPECT_EQ(Take(HtmlToPlainText(c.text.c_str())), c.plain) << c.text;
 }
 
+// An HTML text shows what a browser shows: no markup, white space collapsed.
+TEST(HtmlToPlainText, HtmlAsABrowserShowsIt) {
+  struct Case {
+    std::string text;
+    std::string plain;
+  } cases[] = {
+      {"<p>a\r\nb</p>", "a b\r\n\r\n"},
+      {"\r\nx</b>", " x"},
+      {"a  b</i>", "a b"},
+      {"a \r\n b</i>", "a b"},
+      {"x</P>y", "x\r\n\r\ny"},
+      {"x<BR>y</i>", "x\r\ny"},
+      {"x<br/>y</i>", "xy"},
+      {"<br>\r\n</p>", "\r\n \r\n\r\n"},
+      {"</>", ""},
+      {"a<unterminated</i>", "a"},
+      // A '<' before anything but a letter, '/', '!' or '?' is text.
+      {"a < b and 3<4</i>", "a < b and 3<4"},
+      {"x<</i>", "x<"},
+      {"<!-- note -->x<?pi?></i>", "x"},
+      // Style blocks.
+      {"<style>p{}</style>y</i>", "y"},
+      {"<STYLE>x</Style>y", "y"},
+      {"<style type=x>body</style>z", "bodyz"},
+      {"a<style>rest</i>", "a"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Take(HtmlToPlainText(c.text.c_str())), c.plain) << c.text;
+}
+
+// Entities in HTML become their characters; what names none stays as it is
+// written, as a browser shows it.
+TEST(HtmlToPlainText, Entities) {
+  const std::string entity19 = "&" + std::string(18, 'e') + ";";     // ';' 19 after '&'
+  const std::string entity20 = "&#" + std::string(16, '0') + "65;";  // ';' 20 after '&'
+  struct Case {
+    std::string text;
+    std::string plain;
+  } cases[] = {
+      {"terms &amp; conditions</i>", "terms & conditions"},
+      {"&lt;b&gt;</i>", "<b>"},
+      {"&quot;q&quot; &apos;a&apos;</i>", "\"q\" 'a'"},
+      {"a&nbsp;&nbsp;z &nbsp; q&nbsp;</i>", "a\xA0\xA0z \xA0 q\xA0"},
+      {"&#60;&#x3C;&#X3c;&#065;</i>", "<<<A"},
+      {"&#xC4;&#xe9;&#233;&#169;&#255;</i>", "\xC4\xE9\xE9\xA9\xFF"},
+      {"&#" + std::string(15, '0') + "65;</i>", "A"},  // ';' 19 after '&'
+      // Not entities: shown as written.
+      {"x" + entity19 + "y</i>", "x" + entity19 + "y"},
+      {"x" + entity20 + "y</i>", "x" + entity20 + "y"},
+      {"AT&T; &AMP; &amp x&;y&a-b;</i>", "AT&T; &AMP; &amp x&;y&a-b;"},
+      {"&Auml;&copy;&euro;</i>", "&Auml;&copy;&euro;"},  // names beyond the six
+      {"&#; &#x; &#0; &#xD800; &#xDFFF; &#x1F600; &#99999999999; &#x4E2D;</i>",
+       "&#; &#x; &#0; &#xD800; &#xDFFF; &#x1F600; &#99999999999; &#x4E2D;"},
+      {"a & b; Terms & Conditions; see</i>", "a & b; Terms & Conditions; see"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Take(HtmlToPlainText(c.text.c_str())), c.plain) << c.text;
+}
+
+#ifdef _WIN32
+// The characters of code page 1252 beyond Latin-1 (this Wine's ANSI code
+// page); a native build knows only Latin-1 and keeps their references.
+TEST(HtmlToPlainText, EntitiesOfCodePage1252) {
+  ASSERT_EQ(GetACP(), 1252u);
+  EXPECT_EQ(Take(HtmlToPlainText("&#x20AC;&#8230;&#x2122;&#x201C;&#x2014;&#x201D;</i>")),
+            "\x80\x85\x99\x93\x97\x94");
+}
+#endif
+
 #ifndef _WIN32
 TEST(HtmlToPlainText, NoMemory) {
   gAllocationLimit = 1;
   EXPECT_EQ(HtmlToPlainText("text"), nullptr);
-  EXPECT_EQ(FallbackText("text"), nullptr);
   gAllocationLimit = 0;
 }
 #endif
 
-TEST(FallbackText, ReadsAsTheBrowserWouldShowIt) {
-  struct Case {
-    std::string text;
-    std::string shown;
-  } cases[] = {
-      {"a  b", "a b"},
-      {"Line 1\r\nLine 2", "Line 1 Line 2"},
-      {"Para 1\r\n\r\nPara 2", "Para 1\r\nPara 2"},
-      {"x<br>y", "x\r\ny"},
-      {"x</P>y", "x\r\n\r\ny"},
-      {"Text=a<br>b", "Text=a\r\nb"},
-      {"a &amp; b</b>", "a b"},
-      {"Terms & Conditions; see", "Terms & Conditions; see"},
-      {"", ""},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(Take(FallbackText(c.text.c_str())), c.shown) << c.text;
-}
-
 // The default start text of STARTDLG (texts 150 to 155, each after a blank).
-TEST(FallbackText, DefaultStartText) {
+TEST(HtmlToPlainText, DefaultStartText) {
   const std::string text =
       " <ul><li>Press <b>Install</b> button to start extraction.</li><br><br>"
       " <li>Use <b>Browse</b> button to select the destination"
@@ -185,7 +227,7 @@ TEST(FallbackText, DefaultStartText) {
       " manually.</lI><br><br>"
       " <lI>If the destination folder does not exist, it will be"
       " created automatically before extraction.</lI></ul>";
-  EXPECT_EQ(Take(FallbackText(text.c_str())),
+  EXPECT_EQ(Take(HtmlToPlainText(text.c_str())),
             " Press Install button to start extraction.\r\n\r\n"
             " Use Browse button to select the destination folder from the folders tree. It can "
             "be also entered manually.\r\n\r\n"
