@@ -186,12 +186,13 @@ TEST(HtmlToPlainText, Entities) {
       {"a&nbsp;&nbsp;z &nbsp; q&nbsp;</i>", "a\xA0\xA0z \xA0 q\xA0"},
       {"&#60;&#x3C;&#X3c;&#065;</i>", "<<<A"},
       {"&#xC4;&#xe9;&#233;&#169;&#255;</i>", "\xC4\xE9\xE9\xA9\xFF"},
-      {"&#" + std::string(15, '0') + "65;</i>", "A"},  // ';' 19 after '&'
+      {"&Auml;&eacute;&copy;&iexcl;&yuml;&szlig;&THORN;</i>", "\xC4\xE9\xA9\xA1\xFF\xDF\xDE"},
+      {"&auml;&Eacute;&euml;&Euml;</i>", "\xE4\xC9\xEB\xCB"},  // case tells them apart
+      {"&#" + std::string(15, '0') + "65;</i>", "A"},          // ';' 19 after '&'
       // Not entities: shown as written.
       {"x" + entity19 + "y</i>", "x" + entity19 + "y"},
       {"x" + entity20 + "y</i>", "x" + entity20 + "y"},
-      {"AT&T; &AMP; &amp x&;y&a-b;</i>", "AT&T; &AMP; &amp x&;y&a-b;"},
-      {"&Auml;&copy;&euro;</i>", "&Auml;&copy;&euro;"},  // names beyond the six
+      {"AT&T; &AMP; &Nbsp; &amp x&;y&a-b;</i>", "AT&T; &AMP; &Nbsp; &amp x&;y&a-b;"},
       {"&#; &#x; &#0; &#xD800; &#xDFFF; &#x1F600; &#99999999999; &#x4E2D;</i>",
        "&#; &#x; &#0; &#xD800; &#xDFFF; &#x1F600; &#99999999999; &#x4E2D;"},
       {"a & b; Terms & Conditions; see</i>", "a & b; Terms & Conditions; see"},
@@ -207,6 +208,8 @@ TEST(HtmlToPlainText, EntitiesOfCodePage1252) {
   ASSERT_EQ(GetACP(), 1252u);
   EXPECT_EQ(Take(HtmlToPlainText("&#x20AC;&#8230;&#x2122;&#x201C;&#x2014;&#x201D;</i>")),
             "\x80\x85\x99\x93\x97\x94");
+  EXPECT_EQ(Take(HtmlToPlainText("&euro;&hellip;&trade;&ldquo;&mdash;&rdquo;&OElig;&tilde;</i>")),
+            "\x80\x85\x99\x93\x97\x94\x8C\x98");
 }
 #endif
 
