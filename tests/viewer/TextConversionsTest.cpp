@@ -39,6 +39,17 @@ std::string ToHtml(const std::string& text) {
   return out.data();
 }
 
+// A text and the plain form the fallback shows of it.
+struct PlainCase {
+  std::string text;
+  std::string plain;
+};
+
+void ExpectPlainForms(const std::vector<PlainCase>& cases) {
+  for (const PlainCase& c : cases)
+    EXPECT_EQ(Take(HtmlToPlainText(c.text.c_str())), c.plain) << c.text;
+}
+
 TEST(HasClosingTag, Rules) {
   const std::string far19 = "</" + std::string(17, 'x') + ">";  // '>' 19 after '<'
   const std::string far20 = "</" + std::string(18, 'x') + ">";
@@ -122,10 +133,7 @@ TEST(HtmlToPlainText, PlainTextStaysAsItIs) {
       "    <program>  Copyright (C) <year>  <name of author>\r\n"
       "    You should have received a copy of the GNU General Public License\r\n"
       "    along with this program.  If not, see <https://www.gnu.org/licenses/>.\r\n";
-  struct Case {
-    std::string text;
-    std::string plain;
-  } cases[] = {
+  ExpectPlainForms({
       {gpl, gpl},
       {"Line 1\r\nLine  2\r\n\r\nNext", "Line 1\r\nLine  2\r\n\r\nNext"},
       {"   a   ", "   a   "},
@@ -136,17 +144,12 @@ TEST(HtmlToPlainText, PlainTextStaysAsItIs) {
       {"Text=a<br>b", "Text=a\r\nb"},
       {"{\\rtf1\\b bold}", "{\\rtf1\\b bold}"},
       {"", ""},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(Take(HtmlToPlainText(c.text.c_str())), c.plain) << c.text;
+  });
 }
 
 // An HTML text shows what a browser shows: no markup, white space collapsed.
 TEST(HtmlToPlainText, HtmlAsABrowserShowsIt) {
-  struct Case {
-    std::string text;
-    std::string plain;
-  } cases[] = {
+  ExpectPlainForms({
       {"<p>a\r\nb</p>", "a b\r\n\r\n"},
       {"\r\nx</b>", " x"},
       {"a  b</i>", "a b"},
@@ -166,9 +169,7 @@ TEST(HtmlToPlainText, HtmlAsABrowserShowsIt) {
       {"<STYLE>x</Style>y", "y"},
       {"<style type=x>body</style>z", "bodyz"},
       {"a<style>rest</i>", "a"},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(Take(HtmlToPlainText(c.text.c_str())), c.plain) << c.text;
+  });
 }
 
 // Entities in HTML become their characters; what names none stays as it is
@@ -176,10 +177,7 @@ TEST(HtmlToPlainText, HtmlAsABrowserShowsIt) {
 TEST(HtmlToPlainText, Entities) {
   const std::string entity19 = "&" + std::string(18, 'e') + ";";     // ';' 19 after '&'
   const std::string entity20 = "&#" + std::string(16, '0') + "65;";  // ';' 20 after '&'
-  struct Case {
-    std::string text;
-    std::string plain;
-  } cases[] = {
+  ExpectPlainForms({
       {"terms &amp; conditions</i>", "terms & conditions"},
       {"&lt;b&gt;</i>", "<b>"},
       {"&quot;q&quot; &apos;a&apos;</i>", "\"q\" 'a'"},
@@ -196,9 +194,7 @@ TEST(HtmlToPlainText, Entities) {
       {"&#; &#x; &#0; &#xD800; &#xDFFF; &#x1F600; &#99999999999; &#x4E2D;</i>",
        "&#; &#x; &#0; &#xD800; &#xDFFF; &#x1F600; &#99999999999; &#x4E2D;"},
       {"a & b; Terms & Conditions; see</i>", "a & b; Terms & Conditions; see"},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(Take(HtmlToPlainText(c.text.c_str())), c.plain) << c.text;
+  });
 }
 
 #ifdef _WIN32
