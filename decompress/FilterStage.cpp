@@ -95,6 +95,9 @@ void LzDecoder::RunFilter(VmProgram* program) {
     *out = instance->program.filteredData;
     *size = instance->program.filteredSize;
   }
+  // A run takes the block placed for it; one that did not take place (the
+  // entry done, or no program to run) must leave it to no later run.
+  filterVm.DropPlacedBlock();
   DeleteFilterEntry(instance);
 }
 

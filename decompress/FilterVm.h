@@ -59,6 +59,9 @@ public:
   // other use copies it first. data stays valid until the next RunProgram
   // returns.
   void PlaceBlock(const uint8_t* data, uint32_t size);
+  // Forgets a placed block whose run did not take place, so that no later
+  // run copies it in place of its own.
+  void DropPlacedBlock() { placedBlock_ = nullptr; }
   // A 32-bit little-endian store at any byte address.
   static void SetValue(uint8_t* cell, uint32_t value);
   // One variable-length number from any bit reader.

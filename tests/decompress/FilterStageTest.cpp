@@ -379,6 +379,25 @@ TEST(FilterStage, BlockAcrossTheWindowEndIsHeldBackAtAFlush) {
   EXPECT_NE(rt.stream().window, data);
 }
 
+TEST(FilterStage, SkippedRunLeavesNothingForTheNextEntrysBlock) {
+  // The first entry passes its size before its block, so the block's E8 run
+  // does not take place; the next solid entry's first block, of the same
+  // length, lies across the window's end and must be filtered from its own
+  // bytes, not from where the skipped block stood.
+  const uint64_t length = 1000;
+  const Bytes first = lztest::X86Like(10000, 12);
+  filtertest::RoundTrip rt;
+  const Bytes packed = rt.Pack(first, {Use(5000, length, filterwriter::E8Step(false))});
+  EXPECT_EQ(rt.Unpack(packed, 1000), Bytes(first.begin(), first.begin() + 1000));
+  const uint64_t acrossTheEnd = kWindowSize - first.size() - length / 2;
+  Bytes second(acrossTheEnd + 2 * length, 0x90);
+  const Bytes calls = lztest::X86Like(length, 13);
+  std::copy(calls.begin(), calls.end(), second.begin() + int64_t(acrossTheEnd));
+  EXPECT_EQ(rt.Through(second, {Use(acrossTheEnd, length, filterwriter::E8Step(false))}, true),
+            second);
+  EXPECT_NE(rt.stream().window, second);
+}
+
 TEST(FilterStage, NextWindowInstanceWaitsForItsBytes) {
   // The record comes 1,000,000 bytes into the window, its block 3,294,304
   // bytes later: beyond the bytes not yet passed on, in the window's next
