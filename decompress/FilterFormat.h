@@ -75,12 +75,19 @@ constexpr uint32_t kVmFlagSign = 0x80000000;
 // A run stops at the command that would be its 25,000,000th control
 // transfer or later.
 constexpr int32_t kVmCommandLimit = 25000000;
-// Filter work an entry may do beyond one full run, per byte of its unpacked
-// size: one unit per interpreted command and per byte a standard filter
-// walks. Real filters do a few units per byte, while a stream of cheap
-// records for a long-running program would otherwise keep the machine busy
-// for hours.
-constexpr uint64_t kFilterWorkPerOutputByte = 64;
+// Filter work: one unit per interpreted command and per byte a standard
+// filter walks. An entry starts with a small allowance for programs' set-up
+// and earns the rest from its data as it comes in: a share per byte decoded,
+// but no more than a share per packed byte read; the sizes its header
+// declares lend it nothing. Real filters take one unit (the built-in ones)
+// to some dozens per byte of their block, and even the densest coding of the
+// format decodes several times fewer bytes from a packed byte than the
+// packed share pays for, so real streams keep far more work than they use.
+// Records for long-running programs, over long matches or not, are cut off
+// after work in proportion to their data.
+constexpr uint32_t kFilterWorkPerEntry = 1 << 20;
+constexpr uint32_t kFilterWorkPerPackedByte = 16384;
+constexpr uint32_t kFilterWorkPerDecodedByte = 1024;
 
 // Program code: at most this much of a definition's code is parsed.
 constexpr int32_t kVmMaxCodeParsed = 0x8000;

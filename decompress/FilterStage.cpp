@@ -17,12 +17,32 @@
 
 #include "decompress/FilterEntry.h"
 #include "decompress/LzDecoder.h"
+#include "platform/UiCallbacks.h"
 
 void LzDecoder::ResetFilterWork() {
-  const uint64_t maxBytes = (UINT64_MAX - kVmCommandLimit) / kFilterWorkPerOutputByte;
-  filterVm.workLeft = outputLimit > maxBytes
-                          ? UINT64_MAX
-                          : kVmCommandLimit + kFilterWorkPerOutputByte * outputLimit;
+  packedSinceGrant = 0;
+  grantedPos = windowPos;
+  filterVm.workLeft = kFilterWorkPerEntry < filterWorkLimit ? kFilterWorkPerEntry : filterWorkLimit;
+}
+
+// Before a flush runs filters: the bytes decoded since the last one earn
+// the entry more work, at most what the packed bytes read since then earn,
+// up to filterWorkLimit left; an entry that has used its work up earns
+// none. Fewer bytes than the window holds are decoded between two flushes,
+// so their share fits in 32 bits (and a packed count that wraps past 4 GiB
+// only earns less).
+[[gnu::cold]] void LzDecoder::GrantFilterWork() {
+  constexpr uint32_t kDecodedPerPacked = kFilterWorkPerPackedByte / kFilterWorkPerDecodedByte;
+  static_assert(uint64_t(kWindowSize) * kFilterWorkPerDecodedByte <= uint64_t(UINT32_MAX) + 1);
+  uint32_t decoded = (windowPos - grantedPos) & kWindowMask;
+  if (packedSinceGrant < decoded / kDecodedPerPacked)
+    decoded = packedSinceGrant * kDecodedPerPacked;
+  grantedPos = windowPos;
+  packedSinceGrant = 0;
+  const uint32_t earned = decoded * kFilterWorkPerDecodedByte;
+  const uint32_t left = filterVm.workLeft;
+  if (left != 0)
+    filterVm.workLeft = earned < filterWorkLimit - left ? left + earned : filterWorkLimit;
 }
 
 bool LzDecoder::FiltersExhausted() const { return filterVm.workLeft == 0; }
@@ -81,6 +101,7 @@ void LzDecoder::RunFilter(VmProgram* program) {
              size_t(kept.count) - kVmGlobalFixedSize);
     }
     RunFilter(&instance->program);
+    KeepUiAlive();
     if (global.count > int32_t(kVmGlobalFixedSize)) {
       if (kept.count < global.count) {
         int32_t old = kept.count;
@@ -132,6 +153,7 @@ int32_t LzDecoder::RunBlockFilters(int32_t index) {
 }
 
 void LzDecoder::FlushWindow() {
+  GrantFilterWork();
   uint32_t from = flushedPos;
   uint32_t avail = (windowPos - from) & kWindowMask;
   for (int32_t i = 0; i < pendingFilters.count; i++) {

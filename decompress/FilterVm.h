@@ -11,7 +11,7 @@
 // 32-bit access at the top runs into four spare bytes, so no program can
 // reach outside the memory. A run stops at its command limit, and the work
 // all runs of an entry may do is bounded by workLeft, which the filter stage
-// sets for each entry.
+// grants as the entry's data comes in.
 #pragma once
 
 #include <stdint.h>
@@ -83,7 +83,7 @@ public:
   uint32_t flags = 0;
   // Work units left to the current entry's filters (one per interpreted
   // command and per byte a standard filter walks).
-  uint64_t workLeft = 0;
+  uint32_t workLeft = 0;
 
 private:
   void DecodeOperand(VmOperand* op, bool byteMode);
@@ -91,7 +91,7 @@ private:
   void ReadCommand(VmProgram* program);
   static uint32_t IdentifyStandardFilter(const uint8_t* code, int32_t length);
   // Charges the commands a run used to workLeft; returns normalEnd.
-  bool FinishRun(int64_t limit, int64_t counter, bool normalEnd);
+  bool FinishRun(int32_t limit, int32_t counter, bool normalEnd);
   uint8_t* Cell(const VmOperand& op) {
     if (op.kind == VmOperandKind::Memory)
       return memory + ((*op.address + op.displacement) & kVmMemoryMask);

@@ -9,15 +9,27 @@
 //
 // A counter starts at the smaller of the command limit and the entry's work
 // left. Every command decrements it; only a control transfer tests it, so a
-// run stops at the transfer that would be its limit-th command.
+// run stops at the transfer that would be its limit-th command. A long run
+// keeps the user interface alive on its way, as the data flow does between
+// reads and writes, so that it can be cancelled.
 #include "decompress/FilterVm.h"
 
 #include <string.h>
+
+#include "platform/UiCallbacks.h"
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
               "byte-mode cells take a register's first byte as its low byte");
 
 namespace {
+
+// Commands between two keep-alive calls of a run: a fraction of a
+// millisecond of interpretation, next to which the call costs nothing.
+constexpr int32_t kCommandsBetweenKeepAlive = 1 << 16;
+
+int32_t NextKeepAlive(int32_t counter) {
+  return counter > kCommandsBetweenKeepAlive ? counter - kCommandsBetweenKeepAlive : 0;
+}
 
 uint32_t Load32(const uint8_t* cell) {
   uint32_t v;
@@ -46,8 +58,8 @@ uint32_t SubtractFlags(uint32_t x, uint32_t y, uint32_t r) {
 
 }  // namespace
 
-bool FilterVm::FinishRun(int64_t limit, int64_t counter, bool normalEnd) {
-  uint64_t spent = uint64_t(limit - counter);
+bool FilterVm::FinishRun(int32_t limit, int32_t counter, bool normalEnd) {
+  const uint32_t spent = uint32_t(limit - counter);
   workLeft -= spent < workLeft ? spent : workLeft;
   return normalEnd;
 }
@@ -55,8 +67,9 @@ bool FilterVm::FinishRun(int64_t limit, int64_t counter, bool normalEnd) {
 bool FilterVm::Interpret(VmCommand* commands, int32_t count) {
   if (count <= 0)
     return true;
-  const int64_t limit = workLeft < uint64_t(kVmCommandLimit) ? int64_t(workLeft) : kVmCommandLimit;
-  int64_t counter = limit;
+  const int32_t limit = workLeft < uint32_t(kVmCommandLimit) ? int32_t(workLeft) : kVmCommandLimit;
+  int32_t counter = limit;
+  int32_t keepAliveAt = NextKeepAlive(counter);
   uint32_t ip = 0;
   uint32_t& sp = R[kVmStackRegister];
   bool normalEnd = true;
@@ -258,7 +271,8 @@ bool FilterVm::Interpret(VmCommand* commands, int32_t count) {
       }
       case VmOpcode::Standard: {
         // A built-in filter walks its block once: the walk is its work.
-        int64_t work = R[kVmRegisterBlockLength] < kVmMaxBlock ? R[kVmRegisterBlockLength] : 0;
+        const int32_t work =
+            R[kVmRegisterBlockLength] < kVmMaxBlock ? int32_t(R[kVmRegisterBlockLength]) : 0;
         if (counter <= work)
           return FinishRun(limit, 0, false);
         counter -= work;
@@ -279,9 +293,13 @@ bool FilterVm::Interpret(VmCommand* commands, int32_t count) {
       target = Load32(a);
     if (target >= uint32_t(count))
       break;
-    if (--counter <= 0) {
-      normalEnd = false;
-      break;
+    if (--counter <= keepAliveAt) {
+      if (counter <= 0) {
+        normalEnd = false;
+        break;
+      }
+      KeepUiAlive();
+      keepAliveAt = NextKeepAlive(counter);
     }
     if (popTarget)
       sp += 4;

@@ -100,8 +100,10 @@ void LzDecoder::Decompress(uint8_t version, bool solid) {
   int32_t touched = got < 0 ? request : (got + kInputReadGranule - 1) & ~(kInputReadGranule - 1);
   if (touched > request)
     touched = request;
-  if (got > 0)
+  if (got > 0) {
     inputFillEnd += got;
+    packedSinceGrant += uint32_t(got);
+  }
   int32_t dirtyEnd = inputFillEnd - (got > 0 ? got : 0) + touched;
   if (dirtyEnd < staleEnd)
     dirtyEnd = staleEnd;

@@ -135,6 +135,10 @@ public:
   uint8_t* window = nullptr;  // kWindowSize bytes and kWindowSpare
   uint64_t outputLimit = 0;
   uint64_t written = 0;
+  // The most filter work an entry may have left at a time, whatever its
+  // data earns (FilterFormat.h); callers that must bound filter programs
+  // more tightly lower it.
+  uint32_t filterWorkLimit = UINT32_MAX;
   int32_t previousLowDistance = 0;
   int32_t lowDistanceRepeat = 0;
 
@@ -149,6 +153,7 @@ private:
   bool ReadCodeLengths(uint8_t* lengths);
   bool FlushFullWindow();
   void ResetFilterWork();
+  void GrantFilterWork();
   bool FiltersExhausted() const;
   bool ReadFilterCode(BitReader& in, FilterEntry* definition, uint32_t* codeLength);
   bool ReadFilterGlobalData(BitReader& in, uint8_t flags, FilterEntry* instance);
@@ -165,4 +170,8 @@ private:
   ByteBuffer filterCode;         // a new definition's code
   uint32_t liveFilterCode = 0;   // code bytes of all definitions
   bool pendingHasGaps = false;   // pendingFilters holds null entries
+  // What earns the entry's filters their next work: the packed bytes read
+  // and the bytes decoded from grantedPos on since the last grant.
+  uint32_t packedSinceGrant = 0;
+  uint32_t grantedPos = 0;
 };

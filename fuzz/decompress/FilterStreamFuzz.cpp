@@ -93,13 +93,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 4)
     return 0;
   static MemoryFlow flow;
-  static FilterWorkBoundFlow boundedFlow(&flow);
-  static LzDecoder decoder(&boundedFlow);
+  static LzDecoder decoder(&flow);
   static lzwriter::LzEncoder encoder(lzwriter::LzEncodeOptions::Fast());
   static ppmwriter::PpmStreamEncoder ppmEncoder(lzwriter::LzEncodeOptions::Fast());
   static filterwriter::FilterStreamWriter writer;
   if (decoder.window == nullptr) {
-    boundedFlow.Bind(&decoder.filterVm);
+    decoder.filterWorkLimit = kFuzzFilterWorkPerEntry;
     decoder.PrepareWindow();
   }
 

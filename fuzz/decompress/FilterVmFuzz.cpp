@@ -22,7 +22,7 @@
 
 namespace {
 constexpr size_t kHeader = 31;
-constexpr uint64_t kWorkPerRun = 10000;
+constexpr uint32_t kWorkPerRun = 10000;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

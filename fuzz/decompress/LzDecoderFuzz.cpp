@@ -32,11 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2)
     return 0;
   static MemoryFlow realFlow, referenceFlow;
-  static FilterWorkBoundFlow boundedFlow(&realFlow);
-  static LzDecoder real(&boundedFlow);
+  static LzDecoder real(&realFlow);
   static ReferenceLz reference;
   if (real.window == nullptr) {
-    boundedFlow.Bind(&real.filterVm);
+    real.filterWorkLimit = kFuzzFilterWorkPerEntry;
     real.PrepareWindow();
   }
 

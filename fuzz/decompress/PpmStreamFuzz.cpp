@@ -30,10 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2)
     return 0;
   static MemoryFlow flow;
-  static FilterWorkBoundFlow boundedFlow(&flow);
-  static LzDecoder decoder(&boundedFlow);
+  static LzDecoder decoder(&flow);
   if (decoder.window == nullptr) {
-    boundedFlow.Bind(&decoder.filterVm);
+    decoder.filterWorkLimit = kFuzzFilterWorkPerEntry;
     decoder.PrepareWindow();
   }
 

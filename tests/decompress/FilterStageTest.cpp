@@ -14,6 +14,7 @@
 #include "tools/writer/filter/FilterRecord.h"
 #include "tools/writer/filter/ForwardFilters.h"
 #include "tools/writer/filter/VmAssembler.h"
+#include "tests/support/ScriptedUi.h"
 
 using filtertest::Bytes;
 using filtertest::Use;
@@ -520,7 +521,8 @@ TEST(FilterHostile, OutputBeyondTheEntrySizeIsCapped) {
 }
 
 TEST(FilterHostile, EndlessLoops) {
-  const Bytes data = lztest::RandomBytes(3000, 5);
+  // Enough data to earn one run up to the command limit.
+  const Bytes data = lztest::RandomBytes(kVmCommandLimit / kFilterWorkPerDecodedByte * 5 / 4, 5);
   // One definition: its first run stops at the limit and it returns at
   // once from then on; the blocks pass unchanged.
   std::vector<filterwriter::FilterUse> uses;
@@ -530,8 +532,8 @@ TEST(FilterHostile, EndlessLoops) {
   EXPECT_EQ(rt.Through(data, uses), data);
   EXPECT_EQ(rt.decoder().filterDefinitions.data[0]->program.commands.data[0].opcode, VmOpcode::Ret);
 
-  // A hundred definitions that each loop: after the first the entry's
-  // work is spent, and it ends with a data error.
+  // A hundred definitions that each loop: the second uses up the entry's
+  // work, and it ends with a data error.
   uses.clear();
   for (int i = 0; i < 100; i++)
     uses.push_back(Use(uint64_t(20 * i), 10, Identity(EndlessLoop(uint32_t(i)))));
@@ -539,6 +541,43 @@ TEST(FilterHostile, EndlessLoops) {
   const Bytes out = many.Through(data, uses);
   EXPECT_LT(out.size(), data.size());
   EXPECT_EQ(many.decoder().filterVm.workLeft, 0u);
+}
+
+TEST(FilterHostile, DeclaredSizeLendsNoWork) {
+  // 1,024 distinct programs that jump to themselves, over 16-byte blocks,
+  // in an entry that declares 1 TiB: its 16 KiB of data earn part of the
+  // first run, and no other program runs at all.
+  const Bytes data = lztest::RandomBytes(16 << 10, 14);
+  std::vector<filterwriter::FilterUse> uses;
+  for (uint32_t i = 0; i < 1024; i++)
+    uses.push_back(Use(16 * i, 16, Identity(EndlessLoop(i))));
+  filtertest::RoundTrip rt;
+  const Bytes out = rt.Unpack(rt.Pack(data, uses), uint64_t(1) << 40);
+  EXPECT_LT(out.size(), data.size());
+  const LzDecoder& d = rt.decoder();
+  EXPECT_EQ(d.filterVm.workLeft, 0u);
+  ASSERT_EQ(d.filterDefinitions.count, 1024);
+  int stopped = 0;
+  for (int32_t i = 0; i < d.filterDefinitions.count; i++)
+    stopped += d.filterDefinitions.data[i]->program.commands.data[0].opcode == VmOpcode::Ret;
+  EXPECT_EQ(stopped, 1);
+}
+
+TEST(FilterHostile, LongRunsKeepTheInterfaceAlive) {
+  // Inside a run up to the command limit, and between thousands of short
+  // runs, the interface is kept alive, as the data flow keeps it between
+  // its reads and writes (this flow does not).
+  const Bytes data = lztest::RandomBytes(kVmCommandLimit / kFilterWorkPerDecodedByte * 5 / 4, 15);
+  filtertest::RoundTrip rt;
+  ResetScriptedUi();
+  EXPECT_EQ(rt.Through(data, {Use(100, 10, Identity(EndlessLoop(0)))}), data);
+  EXPECT_GE(Ui().keepAliveCalls, kVmCommandLimit / 100000);
+
+  const Bytes small = lztest::RandomBytes(3000, 16);
+  ResetScriptedUi();
+  EXPECT_EQ(rt.Through(small, filterwriter::EveryBlock(small.size(), 1, Identity(TaggedCode(0)))),
+            small);
+  EXPECT_GE(Ui().keepAliveCalls, 3000);
 }
 
 TEST(FilterHostile, ManyLongRunsUseUpTheEntrysWork) {

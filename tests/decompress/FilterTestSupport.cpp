@@ -7,7 +7,7 @@ namespace filtertest {
 
 Machine::Machine() {
   vm.EnsureMemory();
-  vm.workLeft = UINT64_MAX;
+  vm.workLeft = UINT32_MAX;
 }
 
 void Machine::Load(const Bytes& code) {
