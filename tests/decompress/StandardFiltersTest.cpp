@@ -1,7 +1,9 @@
 // The standard filters: the worked examples of each filter run on the
 // machine, the size limits, parameters outside their range, round trips of
-// every filter through the writer's forward transforms and the decoder, and
-// bytecode twins of E8 and Delta that must give what the built-ins give.
+// every filter through the writer's forward transforms and the decoder,
+// bytecode twins of E8, Delta and Audio that must give what the built-ins
+// give, and real filters that must run in full on the work their entries
+// earn.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -451,6 +453,119 @@ Bytes E8Bytecode(size_t staticBytes) {
   return a.Finish();
 }
 
+// The Audio filter as bytecode, its channel state in words above the
+// global area: the costliest of the standard filters per byte.
+Bytes AudioBytecode() {
+  using namespace filterwriter;
+  enum : uint32_t { kPrevByte, kPrevDelta, kD1, kD2, kD3, kK1, kK2, kK3, kDif, kCount = kDif + 7 };
+  enum : uint32_t { kChannel = kCount + 1, kChannels, kStateWords = kCount + 1 };
+  auto var = [](uint32_t k) { return Abs(0x3E000 + 4 * k); };
+  VmAssembler a;
+  Label channel = a.NewLabel(), inner = a.NewLabel(), nextChannel = a.NewLabel(),
+        noAdapt = a.NewLabel(), adapted = a.NewLabel(), end = a.NewLabel();
+  a.Emit(Op::Mov, Abs(kVmOutputStart), R(4));
+  a.Emit(Op::Cmp, R(4), Imm(0x1E000));
+  a.Jump(Op::Jae, end);  // negative sizes too
+  a.Emit(Op::Test, R(0), R(0));
+  a.Jump(Op::Js, end);
+  a.Emit(Op::Mov, var(kChannels), R(0));
+  a.Emit(Op::Mov, var(kChannel), Imm(0));
+  a.Emit(Op::Mov, R(2), Imm(0));  // source
+  a.Bind(channel);
+  a.Emit(Op::Mov, R(1), var(kChannel));  // the first position of the channel
+  a.Emit(Op::Cmp, R(1), var(kChannels));
+  a.Jump(Op::Jae, end);
+  a.Emit(Op::Cmp, R(1), R(4));
+  a.Jump(Op::Jae, end);
+  for (uint32_t k = 0; k < kStateWords; k++)
+    a.Emit(Op::Mov, var(k), Imm(0));
+  a.Bind(inner);
+  a.Emit(Op::Cmp, R(1), R(4));
+  a.Jump(Op::Jae, nextChannel);
+  a.Emit(Op::Mov, var(kD3), var(kD2));
+  a.Emit(Op::Mov, R(3), var(kPrevDelta));
+  a.Emit(Op::Sub, R(3), var(kD1));
+  a.Emit(Op::Mov, var(kD2), R(3));
+  a.Emit(Op::Mov, var(kD1), var(kPrevDelta));
+  a.Emit(Op::Mov, R(3), var(kPrevByte));
+  a.Emit(Op::Shl, R(3), Imm(3));
+  for (uint32_t k = 0; k < 3; k++) {
+    a.Emit(Op::Mov, R(5), var(kK1 + k));
+    a.Emit(Op::Mul, R(5), var(kD1 + k));
+    a.Emit(Op::Add, R(3), R(5));
+  }
+  a.Emit(Op::Shr, R(3), Imm(3));
+  a.Emit(Op::Movzx, R(5), Mem(2));  // the current byte
+  a.Emit(Op::Inc, R(2));
+  a.Emit(Op::Sub, R(3), R(5));
+  a.Emit(Op::And, R(3), Imm(0xFF));  // the output byte
+  a.Emit(Op::Mov, R(6), R(4));
+  a.Emit(Op::Add, R(6), R(1));
+  a.Emit(Op::Mov, Mem(6), R(3), true);
+  a.Emit(Op::Mov, R(6), R(3));
+  a.Emit(Op::Sub, R(6), var(kPrevByte));
+  a.Emit(Op::Movsx, R(6), R(6));
+  a.Emit(Op::Mov, var(kPrevDelta), R(6));
+  a.Emit(Op::Mov, var(kPrevByte), R(3));
+  a.Emit(Op::Movsx, R(5), R(5));
+  a.Emit(Op::Shl, R(5), Imm(3));
+  // The seven error sums: |D|, then |D - Dk| and |D + Dk| for k = 1 to 3.
+  for (uint32_t k = 0; k < 7; k++) {
+    Label positive = a.NewLabel();
+    a.Emit(Op::Mov, R(6), R(5));
+    if (k > 0)
+      a.Emit(k % 2 == 1 ? Op::Sub : Op::Add, R(6), var(kD1 + (k - 1) / 2));
+    a.Emit(Op::Test, R(6), R(6));
+    a.Jump(Op::Jns, positive);
+    a.Emit(Op::Neg, R(6));
+    a.Bind(positive);
+    a.Emit(Op::Add, var(kDif + k), R(6));
+  }
+  a.Emit(Op::Test, var(kCount), Imm(31));
+  a.Jump(Op::Jnz, noAdapt);
+  // The smallest sum (the lowest index on a tie) moves one weight.
+  a.Emit(Op::Mov, R(0), Imm(0));
+  a.Emit(Op::Mov, R(3), var(kDif));
+  for (uint32_t k = 1; k < 7; k++) {
+    Label notSmaller = a.NewLabel();
+    a.Emit(Op::Cmp, var(kDif + k), R(3));
+    a.Jump(Op::Jae, notSmaller);
+    a.Emit(Op::Mov, R(3), var(kDif + k));
+    a.Emit(Op::Mov, R(0), Imm(k));
+    a.Bind(notSmaller);
+  }
+  for (uint32_t k = 0; k < 7; k++)
+    a.Emit(Op::Mov, var(kDif + k), Imm(0));
+  for (uint32_t j = 1; j < 7; j++) {
+    Label other = a.NewLabel();
+    const uint32_t weight = kK1 + (j - 1) / 2;
+    a.Emit(Op::Cmp, R(0), Imm(j));
+    a.Jump(Op::Jnz, other);
+    a.Emit(Op::Mov, R(6), var(weight));
+    if (j % 2 == 1) {  // down while at least -16
+      a.Emit(Op::Add, R(6), Imm(16));
+      a.Jump(Op::Js, adapted);
+      a.Emit(Op::Dec, var(weight));
+    } else {  // up while below 16
+      a.Emit(Op::Sub, R(6), Imm(16));
+      a.Jump(Op::Jns, adapted);
+      a.Emit(Op::Inc, var(weight));
+    }
+    a.Jump(Op::Jmp, adapted);
+    a.Bind(other);
+  }
+  a.Bind(adapted);
+  a.Bind(noAdapt);
+  a.Emit(Op::Inc, var(kCount));
+  a.Emit(Op::Add, R(1), var(kChannels));
+  a.Jump(Op::Jmp, inner);
+  a.Bind(nextChannel);
+  a.Emit(Op::Inc, var(kChannel));
+  a.Jump(Op::Jmp, channel);
+  a.Bind(end);
+  return a.Finish();
+}
+
 TEST(StandardFilters, BytecodeTwinsGiveWhatTheBuiltInsGive) {
   const Bytes x86 = lztest::X86Like(30000, 9);
   const Bytes samples = Samples(5000, 3, 1);
@@ -466,6 +581,11 @@ TEST(StandardFilters, BytecodeTwinsGiveWhatTheBuiltInsGive) {
     twin.Prepare(samples, {channels}, 1);
     EXPECT_EQ(twin.Run(), RunStandard(StandardFilter::Delta, samples, channels, 0, 0, &builtIn))
         << channels;
+    Machine audioTwin, audio;
+    audioTwin.Load(AudioBytecode());
+    audioTwin.Prepare(samples, {channels}, 1);
+    EXPECT_EQ(audioTwin.Run(), RunStandard(StandardFilter::Audio, samples, channels, 0, 0, &audio))
+        << channels;
   }
   // Through the stage: the same forward transform undone by the bytecode.
   filtertest::RoundTrip rt;
@@ -476,6 +596,38 @@ TEST(StandardFilters, BytecodeTwinsGiveWhatTheBuiltInsGive) {
   both.insert(both.end(), samples.begin(), samples.end());
   EXPECT_EQ(rt.Through(both, {Use(0, x86.size(), e8), Use(x86.size(), samples.size(), delta)}),
             both);
+}
+
+// Zeros with a call every `spacing` bytes.
+Bytes SparseCalls(size_t size, size_t spacing) {
+  Bytes b(size, 0);
+  for (size_t at = 0; at + 5 <= size; at += spacing) {
+    b[at] = 0xE8;
+    b[at + 1] = uint8_t(at >> 12);
+  }
+  return b;
+}
+
+TEST(StandardFilters, FiltersRunInFullOnTheWorkTheirDataEarns) {
+  // The costliest standard filter per byte, Audio, as bytecode over
+  // samples; the E8 walk as bytecode over code of zeros between calls; and
+  // the built-in E8 over blocks of zeros with a call now and then, which
+  // long matches code in a few bytes each. Every run goes to its end,
+  // across flushes, on the work its entry earns.
+  filterwriter::FilterStep audio = filterwriter::AudioStep(4);
+  audio.code = AudioBytecode();
+  filterwriter::FilterStep e8 = filterwriter::E8Step(false);
+  e8.code = E8Bytecode(0);
+  const FilterCase cases[] = {
+      {"Audio as bytecode", Samples(100000, 2, 2), audio},
+      {"E8 as bytecode", SparseCalls(5 << 20, 0x1000), e8},
+      {"built-in E8", SparseCalls(5 << 20, 0x10000), filterwriter::E8Step(false)},
+  };
+  for (const FilterCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    filtertest::RoundTrip rt;
+    EXPECT_EQ(rt.Through(c.data, filterwriter::EveryBlock(c.data.size(), 0x1D000, c.step)), c.data);
+  }
 }
 
 TEST(StandardFilters, NearMissCodeRunsAsBytecode) {
