@@ -17,6 +17,8 @@
 #include "tools/writer/ArchiveWriter.h"
 #include "tools/writer/SelfExtractor.h"
 #include "tools/writer/crypto/PasswordEncryptor.h"
+#include "tools/writer/filter/FilterCodes.h"
+#include "tools/writer/filter/VmAssembler.h"
 #include "tools/writer/lz/LzEncoder.h"
 #include "tools/writer/lz/LzPacker.h"
 #include "tools/writer/ppm/PpmPacker.h"
@@ -212,6 +214,47 @@ void PpmSeeds(const fs::path& root) {
   }
 }
 
+// The filter work target: a declared-size shift and a second-entry bit,
+// the program count less one and the data's repeats less one (times 8),
+// the seed of the block placing; then each program as its length less one
+// and its code.
+constexpr uint8_t kDeclaredTiB = 40;
+constexpr uint8_t kSecondEntry = 0x40;
+constexpr uint8_t kRepeatUnit = 8;
+
+// The programs in the target's form, then the data.
+Bytes ProgramsAndData(const std::vector<Bytes>& codes, const Bytes& data) {
+  Bytes out;
+  for (const Bytes& code : codes) {
+    out.push_back(uint8_t(code.size() - 1));
+    out.insert(out.end(), code.begin(), code.end());
+  }
+  out.insert(out.end(), data.begin(), data.end());
+  return out;
+}
+
+void FilterWorkSeeds(const fs::path& root) {
+  using filterwriter::Op;
+  using filterwriter::R;
+  SeedFolder seeds(root, "filter_work_fuzz");
+  filterwriter::VmAssembler endless;
+  const filterwriter::Label self = endless.NewLabel();
+  endless.Bind(self);
+  endless.Jump(Op::Jmp, self);
+  filterwriter::VmAssembler counting;
+  const filterwriter::Label loop = counting.NewLabel();
+  counting.Emit(Op::Mov, R(0), filterwriter::Imm(1000000));
+  counting.Bind(loop);
+  counting.Emit(Op::Dec, R(0));
+  counting.Jump(Op::Jnz, loop);
+  const Bytes e8 = filterwriter::StandardCode(filterwriter::StandardFilter::E8);
+  seeds.Add({kDeclaredTiB, 1 | 7 * kRepeatUnit, 1, 2},
+            ProgramsAndData({endless.Finish(), counting.Finish()}, Prose(2000)));
+  seeds.Add({kDeclaredTiB, 0, 3, 4}, ProgramsAndData({e8}, Noise(3000)));
+  seeds.Add({kDeclaredTiB | kSecondEntry, 2 | 3 * kRepeatUnit, 5, 6},
+            ProgramsAndData({counting.Finish(), e8, endless.Finish()}, Prose(1500)));
+}
+
 void DecryptorSeeds(const fs::path& root) {
   SeedFolder seeds(root, "crypto_decryptor_fuzz");
   const Bytes key = Noise(kAesKeyBytes);
@@ -265,6 +308,7 @@ int main(int argc, char** argv) {
   ArchiveSeeds(root, "archive_data_flow_fuzz");
   LzSeeds(root);
   PpmSeeds(root);
+  FilterWorkSeeds(root);
   DecryptorSeeds(root);
   TextSeeds(root);
   CatalogSeeds(root);
