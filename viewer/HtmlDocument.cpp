@@ -48,28 +48,40 @@ const char* AfterOwnHtmlTag(const char* text) {
   return StartsWithNoCase(text, kHtmlOpen) ? text + strlen(kHtmlOpen) : nullptr;
 }
 
-// The content before the plain-text conversion.
-char* BuildRawContent(const char* text, DocumentCharset charset) {
-  const char* piece = CharsetPiece(charset);
-  const char* body = AfterOwnHtmlTag(text);
-  const size_t textLength = strlen(text);
-  const size_t fixed = strlen(kHtmlOpen) + strlen(kHtmlClose) + 1 +
-                       (piece != nullptr ? strlen(kMetaHeader) + strlen(piece) : 0);
-  if (textLength > SIZE_MAX - fixed)
-    return nullptr;
-  char* content = static_cast<char*>(AllocMemory(fixed + textLength));
-  if (content == nullptr)
-    return nullptr;
-  char* out = Append(content, kHtmlOpen);
+// The room the text takes in the content, its terminator included: the
+// bound of its HTML form when it is plain. False when that does not fit a
+// size_t.
+bool BodyRoom(const char* body, bool plain, size_t* room) {
+  const size_t length = strlen(body);
+  if (plain)
+    return PlainTextToHtmlSize(length, room);
+  *room = length + 1;
+  return true;
+}
+
+// The length of the pieces that can stand around the text.
+size_t PiecesLength(bool plain, const char* piece) {
+  return (plain ? kStyleLineLength : 0) + strlen(kHtmlOpen) + strlen(kHtmlClose) +
+         (piece != nullptr ? strlen(kMetaHeader) + strlen(piece) : 0);
+}
+
+char* AppendHead(char* out, bool plain, const char* piece) {
+  if (plain)
+    out = Append(out, kStyleLine);
+  out = Append(out, kHtmlOpen);
   if (piece != nullptr) {
     out = Append(out, kMetaHeader);
     out = Append(out, piece);
   }
-  out = Append(out, body != nullptr ? body : text);
-  if (body == nullptr)
-    out = Append(out, kHtmlClose);
-  *out = '\0';
-  return content;
+  return out;
+}
+
+// The text, or its HTML form when it is plain, in room bytes at out.
+char* AppendBody(char* out, const char* body, bool plain, size_t room) {
+  if (!plain)
+    return Append(out, body);
+  PlainTextToHtml(body, out, room);
+  return out + strlen(out);
 }
 
 }  // namespace
@@ -86,19 +98,24 @@ bool DocumentBlockSize(size_t textLength, size_t* size) {
 }
 
 char* BuildHtmlContent(const char* text, DocumentCharset charset, size_t* length) {
-  char* content = BuildRawContent(text, charset);
+  const bool plain = !HasClosingTag(text);
+  const char* piece = CharsetPiece(charset);
+  const char* own = AfterOwnHtmlTag(text);
+  const char* body = own != nullptr ? own : text;
+  size_t room;
+  if (!BodyRoom(body, plain, &room))
+    return nullptr;
+  const size_t pieces = PiecesLength(plain, piece);
+  if (room > SIZE_MAX - pieces)
+    return nullptr;
+  char* content = static_cast<char*>(AllocMemory(pieces + room));
   if (content == nullptr)
     return nullptr;
-  // Without room for the conversion the content goes as it stands.
-  size_t size;
-  char* converted = nullptr;
-  if (!HasClosingTag(text) && PlainTextToHtmlSize(strlen(content), &size))
-    converted = static_cast<char*>(AllocMemory(size));
-  if (converted != nullptr) {
-    PlainTextToHtml(content, converted, size);
-    FreeMemory(content);
-    content = converted;
-  }
-  *length = strlen(content);
+  char* out = AppendHead(content, plain, piece);
+  out = AppendBody(out, body, plain, room);
+  if (own == nullptr)
+    out = Append(out, kHtmlClose);
+  *out = '\0';
+  *length = static_cast<size_t>(out - content);
   return content;
 }

@@ -3,15 +3,21 @@
 // size of the block that carries it. The Windows part (DocumentBlock.h)
 // encodes the content and fills the block.
 //
-// Content, in order: "<html>"; with a declared charset, the meta header and
-// its charset piece; the text, of which leading blanks and an opening
-// "<html>" are left out when it has one; "</html>" when it had none. A text
-// without a closing tag is plain: the whole content then goes through
-// PlainTextToHtml, so the style line stands first.
+// Content, in order: the style line when the text is plain (has no closing
+// tag); "<html>"; with a declared charset, the meta header and its charset
+// piece; the text, of which leading blanks and an opening "<html>" are left
+// out when it has one, and which PlainTextToHtml turns into HTML when it is
+// plain; "</html>" when it had no "<html>". Only the text is converted: the
+// document's own markup stays markup.
 #pragma once
 
 #include <stddef.h>
 #include <stdint.h>
+
+// The line that gives a plain text its font; it leads the plain text's
+// document.
+constexpr char kStyleLine[] = "<style>body{font-family:\"Arial\";font-size:12;}</style>";
+constexpr size_t kStyleLineLength = sizeof kStyleLine - 1;
 
 // The charset the meta header declares.
 enum class DocumentCharset {

@@ -1,18 +1,14 @@
 // The viewer's two text conversions, which need no operating system: plain
-// text to HTML, so that the browser keeps a plain text's blank lines and
-// runs of blanks, and HTML to plain text, for the dialog's own control when
-// no browser can be used. The texts come from the archive's setup script,
-// so every scan stops at the terminator and every output is bounded by its
-// buffer. Tags are ASCII: they are compared without regard to ASCII case,
-// whatever the code page.
+// text to HTML, so that the browser shows a plain text as written, its
+// blank lines, runs of blanks and markup characters included, and HTML to
+// plain text, for the dialog's own control when no browser can be used.
+// The texts come from the archive's setup script, so every scan stops at
+// the terminator and every output is bounded by its buffer. Tags are
+// ASCII: they are compared without regard to ASCII case, whatever the code
+// page.
 #pragma once
 
 #include <stddef.h>
-
-// The line that gives a converted plain text its font; it leads the
-// converted text.
-constexpr char kStyleLine[] = "<style>body{font-family:\"Arial\";font-size:12;}</style>";
-constexpr size_t kStyleLineLength = sizeof kStyleLine - 1;
 
 // Whether a text counts as HTML: somewhere a '<' is directly followed by '/'
 // and a '>' stands 2 to 19 characters after that '<' ("</>" counts).
@@ -21,16 +17,18 @@ bool HasClosingTag(const char* text);
 // Whether text begins with prefix, ASCII letters compared without case.
 bool StartsWithNoCase(const char* text, const char* prefix);
 
-// The bytes PlainTextToHtml needs for a text of length bytes: the style
-// line, at most six bytes for each character ("&nbsp;" for a blank), and the
-// terminator. False when that does not fit a size_t.
+// The bytes PlainTextToHtml needs for a text of length bytes: at most six
+// for each character ("&nbsp;" for a blank) and the terminator. False when
+// that does not fit a size_t.
 bool PlainTextToHtmlSize(size_t length, size_t* size);
 
-// Writes the style line and then the text with two changes: a run of k
-// consecutive CR LF pairs, k of 2 or more, becomes k - 1 "<br>" (a single
-// CR LF stays, the browser shows it as a blank), and a blank that follows a
-// blank of the text becomes "&nbsp;". False, and nothing written, when size
-// is below PlainTextToHtmlSize of the text's length.
+// Writes the text as HTML that a browser shows as the text itself: a run of
+// k consecutive CR LF pairs, k of 2 or more, becomes k - 1 "<br>" (a single
+// CR LF stays, the browser shows it as a blank), a blank that follows a
+// blank of the text becomes "&nbsp;", and '<', '>' and '&' become "&lt;",
+// "&gt;" and "&amp;", except in a "<br>" (any case), which joins the
+// script's Text lines and stays as it is. False, and nothing written, when
+// size is below PlainTextToHtmlSize of the text's length.
 bool PlainTextToHtml(const char* text, char* out, size_t size);
 
 // The plain form of a text for a control that shows no markup. A plain text

@@ -2,9 +2,11 @@
 // target feeds arbitrary text through the viewer's conversions and the
 // document builder, each into buffers of exactly their stated bounds, and
 // checks what must always hold: the plain form is never longer than the
-// text and is the text itself for a plain text without line break tags,
-// the HTML form never holds two blanks in a row, and the document fits the
-// block the viewer allocates for it.
+// text and is the text itself for a plain text without line break tags;
+// the HTML form never holds two blanks in a row, nor markup but "<br>" and
+// references; the document fits the block the viewer allocates for it, and
+// read as a browser reads it, a plain text's document shows what the
+// fallback shows of the text.
 #include <stddef.h>
 #include <stdint.h>
 #include <stdlib.h>
@@ -37,13 +39,45 @@ void CheckPlainForm(const char* text, size_t length) {
   FreeMemory(plain);
 }
 
+bool IsReference(const char* html) {
+  return StartsWithNoCase(html, "&lt;") || StartsWithNoCase(html, "&gt;") ||
+         StartsWithNoCase(html, "&amp;") || StartsWithNoCase(html, "&nbsp;");
+}
+
+// Whether the only markup of html is "<br>" and its only '&' start the
+// references the conversion writes.
+bool MarksOnlyLineBreaks(const char* html) {
+  while (*html != '\0') {
+    if (StartsWithNoCase(html, "<br>"))
+      html += strlen("<br>");
+    else if (*html == '<' || *html == '>' || (*html == '&' && !IsReference(html)))
+      return false;
+    else
+      html++;
+  }
+  return true;
+}
+
 void CheckHtmlForm(const char* text, size_t length) {
   size_t size;
   CHECK(PlainTextToHtmlSize(length, &size));
   std::vector<char> html(size);
   CHECK(PlainTextToHtml(text, html.data(), html.size()));
-  CHECK(memcmp(html.data(), kStyleLine, kStyleLineLength) == 0);
   CHECK(strstr(html.data(), "  ") == nullptr);
+  CHECK(MarksOnlyLineBreaks(html.data()));
+}
+
+// A browser collapses white space and the text's own "<html>" is left out
+// of the document, so only texts with neither are compared.
+void CheckBrowserReading(const char* text, const char* content) {
+  if (HasClosingTag(text) || strpbrk(text, " \r\n") != nullptr || StartsWithNoCase(text, "<html>"))
+    return;
+  char* shown = HtmlToPlainText(content);
+  char* fallback = HtmlToPlainText(text);
+  CHECK(shown != nullptr && fallback != nullptr);
+  CHECK(strcmp(shown, fallback) == 0);
+  FreeMemory(shown);
+  FreeMemory(fallback);
 }
 
 void CheckDocument(const char* text, size_t length) {
@@ -56,6 +90,10 @@ void CheckDocument(const char* text, size_t length) {
     CHECK(content != nullptr);
     CHECK(contentLength == strlen(content));
     CHECK(contentLength < block);
+    if (!HasClosingTag(text))
+      CHECK(memcmp(content, kStyleLine, kStyleLineLength) == 0);
+    if (charset == DocumentCharset::kNone)
+      CheckBrowserReading(text, content);
     FreeMemory(content);
   }
 }

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "viewer/TextConversions.h"
+#include "viewer/HtmlDocument.h"
 
 namespace {
 
@@ -57,6 +57,29 @@ TEST(BuildDocumentBlock, Windows95GetsAnsiWithoutCharset) {
   const std::string text = "Hello \xE9";
   const std::string block = TakeBlock(BuildDocumentBlock(text.c_str(), false));
   EXPECT_EQ(Document(block, 6 * text.size() + 256), kStyle + "<html>Hello \xE9</html>");
+}
+
+// The browser shows a plain licence as the fallback does: what stands
+// between '<' and '>' and what reads like an entity are its text, and only
+// the "<br>" that joins the script's Text lines breaks a line.
+TEST(BuildDocumentBlock, PlainTextAsWritten) {
+  const std::string text =
+      " Copyright (C) 2007 Free Software Foundation, Inc. <https://fsf.org/>\r\n"
+      " If not, see <https://www.gnu.org/licenses/>.<BR>&copy; \xA9";
+  const std::string block = TakeBlock(BuildDocumentBlock(text.c_str(), true));
+  EXPECT_EQ(Document(block, 6 * text.size() + 256),
+            kBom + kStyle + "<html>" + kMeta +
+                " Copyright (C) 2007 Free Software Foundation, Inc. &lt;https://fsf.org/&gt;\r\n"
+                " If not, see &lt;https://www.gnu.org/licenses/&gt;.<BR>&amp;copy; \xC2\xA9"
+                "</html>");
+}
+
+TEST(BuildDocumentBlock, WidestPlainTextFitsTheBlock) {
+  for (const std::string& text : {std::string(5000, ' '), std::string(5000, '&')}) {
+    const size_t least = 6 * text.size() + 256;
+    const std::string block = TakeBlock(BuildDocumentBlock(text.c_str(), true));
+    EXPECT_LT(Document(block, least).size(), least) << text[0];
+  }
 }
 
 TEST(BuildDocumentBlock, LongTextEncodedWhole) {

@@ -1,6 +1,6 @@
 // The document content that the browser loads, byte for byte, before its
 // encoding: the pieces around the text, the text's own "<html>", the plain
-// text conversion, and the sizes of its block.
+// text conversion of the text alone, and the sizes of its block.
 #include "viewer/HtmlDocument.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +9,6 @@
 #include <string>
 
 #include "platform/Memory.h"
-#include "viewer/TextConversions.h"
 
 namespace {
 
@@ -46,23 +45,50 @@ TEST(BuildHtmlContent, Table) {
       // Leading blanks stay when no "<html>" follows them.
       {"  <b>a</b>", DocumentCharset::kNone, "<html>  <b>a</b></html>"},
       {"\t<html>a</b>", DocumentCharset::kNone, "<html>\t<html>a</b></html>"},
-      // Plain texts are converted whole, pieces included.
+      // A plain text is converted, the pieces around it stay markup.
       {"a  b\r\n\r\nc", DocumentCharset::kUtf8,
        kStyle + "<html>" + kMeta + "a &nbsp;b<br>c</html>"},
       {"", DocumentCharset::kNone, kStyle + "<html></html>"},
+      {"x<BR>y &copy; 2007", DocumentCharset::kUtf8,
+       kStyle + "<html>" + kMeta + "x<BR>y &amp;copy; 2007</html>"},
+      {" <HTML> <b>a & b", DocumentCharset::kNone, kStyle + "<html> &lt;b&gt;a &amp; b"},
+      // An HTML text goes as it is written.
       {"<b>x</b>", DocumentCharset::kNone, "<html><b>x</b></html>"},
+      {"<b>x</b> & <y &copy;", DocumentCharset::kNone, "<html><b>x</b> & <y &copy;</html>"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(Content(c.text, c.charset), c.content) << c.text;
+  EXPECT_EQ(kStyleLineLength, 54u);
+}
+
+// A licence in plain text shows every character in the browser.
+TEST(BuildHtmlContent, PlainLicenceAsWritten) {
+  const std::string gpl =
+      " Copyright (C) 2007 Free Software Foundation, Inc. <https://fsf.org/>\r\n"
+      "\r\n"
+      "    <program>  Copyright (C) <year>  <name of author>\r\n"
+      "    along with this program.  If not, see <https://www.gnu.org/licenses/>.\r\n";
+  EXPECT_EQ(Content(gpl, DocumentCharset::kUtf8),
+            kStyle + "<html>" + kMeta +
+                " Copyright (C) 2007 Free Software Foundation, Inc. &lt;https://fsf.org/&gt;"
+                "<br> &nbsp;&nbsp;&nbsp;&lt;program&gt; &nbsp;Copyright (C) &lt;year&gt; "
+                "&nbsp;&lt;name of author&gt;\r\n &nbsp;&nbsp;&nbsp;along with this program. "
+                "&nbsp;If not, see &lt;https://www.gnu.org/licenses/&gt;.\r\n</html>");
 }
 
 TEST(BuildHtmlContent, FitsTheBlock) {
-  // The widest plain text, blanks only, stays inside 6 x length + 256.
+  // The widest plain texts, blanks only ("&nbsp;", six bytes each) and
+  // ampersands only ("&amp;", five), stay inside 6 x length + 256.
+  const size_t pieces = kStyleLineLength + 6 + kMeta.size() + 7;
   for (size_t n : {0u, 1u, 2u, 100u, 4096u}) {
-    const std::string blanks(n, ' ');
     size_t block;
     ASSERT_TRUE(DocumentBlockSize(n, &block));
-    EXPECT_LT(Content(blanks, DocumentCharset::kUtf8).size() + 1, block) << n;
+    const std::string blanks = Content(std::string(n, ' '), DocumentCharset::kUtf8);
+    EXPECT_EQ(blanks.size(), pieces + (n > 0 ? 6 * n - 5 : 0)) << n;
+    EXPECT_LT(blanks.size() + 1, block) << n;
+    const std::string ampersands = Content(std::string(n, '&'), DocumentCharset::kUtf8);
+    EXPECT_EQ(ampersands.size(), pieces + 5 * n) << n;
+    EXPECT_LT(ampersands.size() + 1, block) << n;
   }
 }
 

@@ -18,8 +18,6 @@
 
 namespace {
 
-const std::string kStyle = kStyleLine;
-
 std::string Take(char* text) {
   EXPECT_NE(text, nullptr);
   if (text == nullptr)
@@ -77,7 +75,7 @@ TEST(StartsWithNoCase, AsciiOnly) {
 TEST(PlainTextToHtml, Table) {
   struct Case {
     std::string text;
-    std::string html;  // after the style line
+    std::string html;
   } cases[] = {
       {"Hello", "Hello"},
       {"", ""},
@@ -92,12 +90,25 @@ TEST(PlainTextToHtml, Table) {
       {" a", " a"},
       {"  a", " &nbsp;a"},
       {"a \r\n b", "a \r\n b"},
-      {"<b>x</b> & <y", "<b>x</b> & <y"},
       {"\xE9\x81  \x81", "\xE9\x81 &nbsp;\x81"},
+      // Markup characters are shown as written.
+      {"<b>x & <y", "&lt;b&gt;x &amp; &lt;y"},
+      {"Inc. <https://fsf.org/>", "Inc. &lt;https://fsf.org/&gt;"},
+      {"&copy; &lt; &#60;", "&amp;copy; &amp;lt; &amp;#60;"},
+      {"a  <  >  &", "a &nbsp;&lt; &nbsp;&gt; &nbsp;&amp;"},
+      {"<", "&lt;"},
+      {">", "&gt;"},
+      {"&", "&amp;"},
+      // Only "<br>", exactly, stays a line break, in the case it was written.
+      {"a<br>b<BR>c<bR>", "a<br>b<BR>c<bR>"},
+      {"<<br>>", "&lt;<br>&gt;"},
+      {"<br<br>", "&lt;br<br>"},
+      {"<br/> <br > <br", "&lt;br/&gt; &lt;br &gt; &lt;br"},
+      {"br>", "br&gt;"},
+      {"a\r\n\r\n<br>", "a<br><br>"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(ToHtml(c.text), kStyle + c.html) << c.text;
-  EXPECT_EQ(kStyleLineLength, 54u);
+    EXPECT_EQ(ToHtml(c.text), c.html) << c.text;
 }
 
 TEST(PlainTextToHtml, Bound) {
@@ -106,15 +117,18 @@ TEST(PlainTextToHtml, Bound) {
   const std::string html = ToHtml(blanks);
   size_t size;
   ASSERT_TRUE(PlainTextToHtmlSize(blanks.size(), &size));
-  EXPECT_EQ(size, 54u + 6 * 1000 + 1);
-  EXPECT_EQ(html.size(), 54u + 1 + 6 * 999);
+  EXPECT_EQ(size, 6 * 1000 + 1u);
+  EXPECT_EQ(html.size(), 1 + 6 * 999u);
+  // The widest markup character, '&', takes five bytes.
+  EXPECT_EQ(ToHtml(std::string(1000, '&')).size(), 5 * 1000u);
+  EXPECT_EQ(ToHtml(std::string(1000, '<')).size(), 4 * 1000u);
 
   std::vector<char> small(size - 1, 'x');
   EXPECT_FALSE(PlainTextToHtml(blanks.c_str(), small.data(), small.size()));
   EXPECT_EQ(small[0], 'x') << "nothing is written into a buffer below the bound";
 
-  EXPECT_TRUE(PlainTextToHtmlSize((SIZE_MAX - 55) / 6, &size));
-  EXPECT_FALSE(PlainTextToHtmlSize((SIZE_MAX - 55) / 6 + 1, &size));
+  EXPECT_TRUE(PlainTextToHtmlSize((SIZE_MAX - 1) / 6, &size));
+  EXPECT_FALSE(PlainTextToHtmlSize((SIZE_MAX - 1) / 6 + 1, &size));
   EXPECT_FALSE(PlainTextToHtmlSize(SIZE_MAX, &size));
 }
 
