@@ -28,6 +28,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/writer/EntryPacker.h"
@@ -177,6 +178,8 @@ public:
   void Finish(const EndOptions& end = {});
 
   const std::vector<std::vector<uint8_t>>& Volumes() const { return volumes_; }
+  // The volumes moved out of a finished archive, which keeps none.
+  std::vector<std::vector<uint8_t>> TakeVolumes() { return std::move(volumes_); }
   // The only volume of a finished one-volume archive.
   const std::vector<uint8_t>& Bytes() const;
   // Size and offset of the Main block of every volume.

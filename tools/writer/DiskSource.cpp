@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -103,12 +102,17 @@ void SetName(const std::string& stored, NameForm form, EntryOptions& e) {
   e.nameForm = form;
 }
 
+// Read into a buffer of the file's size: growing one as it fills would take
+// up to twice the bytes.
 bool ReadContent(const fs::path& path, std::vector<uint8_t>& data) {
+  std::error_code ec;
+  const uintmax_t size = fs::file_size(path, ec);
   std::ifstream in(path, std::ios::binary);
-  if (!in)
+  if (ec || !in)
     return false;
-  data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+  data.resize(static_cast<size_t>(size));
+  in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size()));
+  return in.gcount() == static_cast<std::streamsize>(data.size());
 }
 
 class Collector {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/writer/ArchiveWriter.h"
@@ -286,12 +287,12 @@ struct PackedEntry {
 
 // With streams, a file "NAME:STREAM" whose NAME came before is no entry of
 // its own but a stream of that entry; with acl, every entry gets a
-// descriptor. Streams come after the descriptor.
-std::vector<PackedEntry> AttachBlocks(const std::vector<DiskEntry>& entries, bool streams,
-                                      bool acl) {
+// descriptor. Streams come after the descriptor. The entries' bytes move
+// into the result, which is what the tool keeps of them.
+std::vector<PackedEntry> AttachBlocks(std::vector<DiskEntry> entries, bool streams, bool acl) {
   constexpr uint32_t kFileAllAccess = 0x1F01FF;
   std::vector<PackedEntry> out;
-  for (const DiskEntry& d : entries) {
+  for (DiskEntry& d : entries) {
     const size_t colon = streams ? d.shownName.find(':') : std::string::npos;
     if (colon != std::string::npos) {
       const std::string base = d.shownName.substr(0, colon);
@@ -302,7 +303,7 @@ std::vector<PackedEntry> AttachBlocks(const std::vector<DiskEntry>& entries, boo
         continue;
       }
     }
-    out.push_back({d, {}});
+    out.push_back({std::move(d), {}});
     if (acl)
       out.back().blocks.push_back(
           SecurityEntry(SelfRelativeBytes(EveryoneDescriptor(kFileAllAccess))));
@@ -366,7 +367,7 @@ int Run(const CliOptions& o) {
   for (uint64_t i = 0; i < o.serviceBlocks; i++)
     writer.AddEntry(padding);
   bool first = true;
-  for (PackedEntry& p : AttachBlocks(entries, o.streams, o.aclEveryone)) {
+  for (PackedEntry& p : AttachBlocks(std::move(entries), o.streams, o.aclEveryone)) {
     DiskEntry& d = p.disk;
     d.entry.packer = packer.get();
     d.entry.encryptor = encryptor.get();
@@ -375,6 +376,9 @@ int Run(const CliOptions& o) {
       d.entry.flags |= EntryFlags::Solid;
     first = first && !file;
     writer.AddEntry(d.entry);
+    // The archive holds the bytes now: a test packs hundreds of megabytes,
+    // in the 32-bit tool too.
+    std::vector<uint8_t>().swap(d.entry.data);
     for (EntryOptions& block : p.blocks) {
       block.packer = blockPacker.get();
       block.encryptor = encryptor.get();
@@ -385,7 +389,7 @@ int Run(const CliOptions& o) {
   }
   writer.Finish();
 
-  std::vector<std::vector<uint8_t>> volumes = writer.Volumes();
+  std::vector<std::vector<uint8_t>> volumes = writer.TakeVolumes();
   if (!o.sfx.empty()) {
     SfxLayout layout;
     layout.module = module;
