@@ -30,10 +30,10 @@ protected:
   void TearDown() override { uitest::ResetFrontendState(); }
 };
 
-// CPU time this thread has used, in milliseconds.
-double ThreadCpuMs() {
+// CPU time a thread has used, in milliseconds.
+double ThreadCpuMs(HANDLE thread) {
   FILETIME created, exited, kernel, user;
-  GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
+  GetThreadTimes(thread, &created, &exited, &kernel, &user);
   auto ms = [](const FILETIME& t) {
     return (static_cast<uint64_t>(t.dwHighDateTime) << 32 | t.dwLowDateTime) / 10000.0;
   };
@@ -237,20 +237,30 @@ TEST_F(Callbacks, CloseStateWaitsForTheDialogToEnd) {
   EnableWindow(GetDlgItem(main.window(), IDOK), FALSE);
   std::string caption;
   bool enabled = false;
+  HANDLE waiting = nullptr;
+  DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &waiting, 0, FALSE,
+                  DUPLICATE_SAME_ACCESS);
+  double idleCpuMs = 0;
   uitest::Driver close("Morvex self-extracting archive", [&](HWND window) {
     caption = uitest::ControlText(window, IDOK);
     enabled = IsWindowEnabled(GetDlgItem(window, IDOK));
+    // Once the dialog has settled, the thread that waits for its end takes
+    // no time while nothing happens; a loop that spun would take all of it.
+    // (Showing the dialog takes time of its own, much more where the
+    // processor is emulated, so it is left out.)
+    Sleep(300);
+    const double before = ThreadCpuMs(waiting);
     Sleep(500);
+    idleCpuMs = ThreadCpuMs(waiting) - before;
     gCancelState = kCancelDialogEnded;
     PostMessageA(window, WM_NULL, 0, 0);  // wakes the waiting loop
   });
   const DWORD start = GetTickCount();
-  const double cpuBefore = ThreadCpuMs();
   EnterCloseState();
-  const double cpuUsed = ThreadCpuMs() - cpuBefore;
+  CloseHandle(waiting);
   EXPECT_TRUE(close.found());
   EXPECT_GE(GetTickCount() - start, 400u) << "it stayed until the dialog ended";
-  EXPECT_LT(cpuUsed, 200.0) << "it waited for messages instead of spinning";
+  EXPECT_LT(idleCpuMs, 100.0) << "it waited for messages instead of spinning";
   EXPECT_EQ(caption, "Close");
   EXPECT_TRUE(enabled) << "the Close button can be pressed";
   EXPECT_EQ(gBusy, 0);
