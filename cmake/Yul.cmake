@@ -19,6 +19,10 @@
 #   yul_test(name SOURCES ... [DEPS ...] [WINDOWS_ONLY] [NATIVE_ONLY])
 #       A GoogleTest executable; its tests are discovered at ctest time and
 #       run with TZ=UTC. YUL_SOURCE_DIR and YUL_BUILD_DIR are compiled in.
+#   yul_discover_tests(target [DISPLAY])
+#       The tests of a GoogleTest executable, discovered at ctest time and
+#       run with TZ=UTC; with DISPLAY they take the display's lock (programs
+#       that open windows).
 #   yul_fuzz(name SOURCES ... [DEPS ...])   libFuzzer target (fuzz build only)
 #   yul_bench(name SOURCES ... [DEPS ...])  Google Benchmark program (bench build only)
 
@@ -100,13 +104,34 @@ if(YUL_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# The Wine runner for the x86_64 tests: scripts/wine-test runs them through
-# scripts/wine-run, which sets up the private prefix, display and environment
-# that scripts/test-env.sh prepared.
-if(YUL_WINDOWS AND NOT YUL_NO_TEST_RUN)
+# The Wine runner of the Windows tests. The x86_64 tests run here:
+# scripts/wine-test runs them through scripts/wine-run, which sets up the
+# private prefix, display and environment that scripts/test-env.sh
+# prepared. The i686 tests run in the emulated guest of
+# scripts/i686-guest.sh, which runs the programs listed in
+# test-programs.txt once each before ctest starts (scripts/wine-test-once);
+# there everything takes several times as long, and YUL_TIME_SCALE
+# stretches the time limits of the tests that really run under ctest.
+# GUI tests leave their screenshots in YUL_SHOT_DIR: the i686 ones beside
+# the other builds', named i686-* (scripts/i686-guest/run-tests.sh).
+set(YUL_GUEST_TESTS OFF)
+set(YUL_TIME_SCALE 1)
+set(YUL_SHOT_DIR ${CMAKE_BINARY_DIR}/screenshots)
+if(YUL_WINDOWS)
   set(YUL_WINE_ROOT ${CMAKE_BINARY_DIR}/wine CACHE PATH "Wine prefix, home and temp root")
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${YUL_ROOT}/scripts/wine-test ${YUL_WINE_ROOT})
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    set(YUL_GUEST_TESTS ON)
+    set(YUL_TIME_SCALE 5)
+    set(YUL_SHOT_DIR ${CMAKE_BINARY_DIR}/../screenshots)
+    set(CMAKE_CROSSCOMPILING_EMULATOR
+        ${YUL_ROOT}/scripts/wine-test-once ${YUL_WINE_ROOT} ${CMAKE_BINARY_DIR}/test-runs)
+    cmake_language(DEFER CALL yul_write_test_programs)
+  else()
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${YUL_ROOT}/scripts/wine-test ${YUL_WINE_ROOT})
+  endif()
 endif()
+# Seconds a GUI script may take.
+math(EXPR YUL_GUI_TIMEOUT "180 * ${YUL_TIME_SCALE}")
 
 macro(yul_add_googletest)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
@@ -215,12 +240,31 @@ function(yul_test name)
   # callbacks after itself (see yul_library), wherever it lands in the order.
   set_target_properties(${name} PROPERTIES YUL_TEST_PROGRAM ON)
   target_link_libraries(${name} PRIVATE yul_test_flags ${A_DEPS} GTest::gtest_main)
-  if(YUL_NO_TEST_RUN)
-    return()
+  yul_discover_tests(${name})
+endfunction()
+
+function(yul_discover_tests target)
+  cmake_parse_arguments(A "DISPLAY" "" "" ${ARGN})
+  set(properties ENVIRONMENT TZ=UTC)
+  set(lane any)
+  if(A_DISPLAY)
+    list(APPEND properties RESOURCE_LOCK wine_display TIMEOUT 120)
+    set(lane display)
   endif()
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-    PROPERTIES ENVIRONMENT TZ=UTC)
+  gtest_discover_tests(${target}
+    DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES ${properties})
+  if(YUL_GUEST_TESTS)
+    set_property(GLOBAL APPEND PROPERTY YUL_TEST_PROGRAMS
+      "${CMAKE_CURRENT_BINARY_DIR}\t$<TARGET_FILE:${target}>\t${lane}")
+  endif()
+endfunction()
+
+# test-programs.txt: one line a GoogleTest program, its working folder, the
+# program and its lane ("display" for those that take the display's lock).
+function(yul_write_test_programs)
+  get_property(programs GLOBAL PROPERTY YUL_TEST_PROGRAMS)
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/test-programs.txt
+    CONTENT "$<JOIN:${programs},\n>\n")
 endfunction()
 
 function(yul_fuzz name)

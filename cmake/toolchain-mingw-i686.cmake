@@ -1,5 +1,6 @@
-# Cross build for 32-bit Windows: the shipped module. Its tests build but cannot
-# run here (the kernel executes no 32-bit code).
+# Cross build for 32-bit Windows: the shipped module. Its tests run in the
+# emulated guest of scripts/i686-guest.sh (the kernel here executes no 32-bit
+# code).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-posix)
@@ -11,4 +12,3 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(YUL_ENTRY_SYMBOL _ProgramEntry)
 set(YUL_MANIFEST_ARCH x86)
-set(YUL_NO_TEST_RUN ON)

@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
 # Configures and builds every configuration under $BUILD_ROOT (default build/).
 #   build-all.sh [configuration...]   (default: all of them)
-# and reports the size of the Windows modules built.
+# and reports the size of the Windows modules built. i686, the win32 build's
+# tests run in the emulated guest, builds win32.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-configs=("$@")
-[ ${#configs[@]} -gt 0 ] || configs=(native native32 win32 win64 fuzz bench)
+requested=("$@")
+[ ${#requested[@]} -gt 0 ] || requested=(native native32 win32 win64 fuzz bench)
+configs=()
+for cfg in "${requested[@]}"; do
+  [ "$cfg" = i686 ] && cfg=win32
+  [[ " ${configs[*]} " == *" $cfg "* ]] || configs+=("$cfg")
+done
 root=${BUILD_ROOT:-$here/../build}
 for cfg in "${configs[@]}"; do
   echo "== build $cfg"

@@ -11,7 +11,8 @@ if ! clang-format --dry-run -Werror "${sources[@]}" 2>/tmp/check-format.$$; then
   status=1
 fi
 rm -f /tmp/check-format.$$
-mapfile -t scripts < <(git ls-files 'scripts/*.sh' scripts/wine-run scripts/wine-test .ci/run)
+mapfile -t scripts < <(git ls-files 'scripts/*.sh' scripts/wine-run scripts/wine-test \
+  scripts/wine-test-once scripts/i686-guest/vm-init scripts/i686-guest/initramfs-modules .ci/run)
 shellcheck "${scripts[@]}" || status=1
 [ "$status" -eq 0 ] && echo "format: clean"
 exit "$status"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs every Debian package the builds, the Wine tests, the fuzzers and
-# the benchmarks need. Idempotent: prints nothing when all is there already.
+# Installs every Debian package the builds, the Wine tests, the i686 guest,
+# the fuzzers and the benchmarks need. Idempotent: prints nothing when all
+# is there already.
 set -euo pipefail
 
 packages=(
@@ -11,6 +12,7 @@ packages=(
   clang-format shellcheck
   mingw-w64-common libwine  # the benchmarks' corpora: Windows headers, Wine's DLLs
   nsis  # only the peer installer of scripts/bench-wine.sh installers
+  qemu-system-x86 mmdebstrap e2fsprogs  # the i686 guest (scripts/i686-guest.sh)
 )
 
 missing=()

@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the configurations and runs every test
 # that can run here: native (ASan+UBSan), native 32-bit (qemu), Windows x86_64
-# (Wine), the fuzz targets for a bounded time, one short benchmark pass, the
-# format check and the include check.
+# (Wine), the shipped i686 module and the win32 build's tests in an emulated
+# guest (scripts/i686-guest.sh), the fuzz targets for a bounded time, one
+# short benchmark pass, the format check and the include check.
 #   test-all.sh [configuration...]   (default: all of them)
-# win32 is built but has no tests that run here. YUL_JOBS sets the parallelism
-# (default: every core).
+# win32 alone is built only. YUL_JOBS sets the parallelism (default: every
+# core).
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 export BUILD_ROOT=${BUILD_ROOT:-$(cd "$here/.." && pwd)/build}
 configs=("$@")
-[ ${#configs[@]} -gt 0 ] || configs=(native native32 win32 win64 fuzz bench)
+[ ${#configs[@]} -gt 0 ] || configs=(native native32 win32 win64 i686 fuzz bench)
 mkdir -p "$BUILD_ROOT"
 "$here/install-deps.sh" || exit 1
 "$here/build-all.sh" "${configs[@]}" || exit 1
@@ -35,7 +36,24 @@ run_ctest() {
   echo "== test $cfg"
   local log=$BUILD_ROOT/$cfg.test.log
   ctest --test-dir "$BUILD_ROOT/$cfg" --output-on-failure "$@" 2>&1 | tee "$log" | grep -v '^ *[0-9]*/[0-9]* Test *#'
-  local line
+  count_log "$cfg" "$log"
+}
+
+# The win32 build's tests, run by ctest in the emulated guest; its log
+# counts as a ctest run here.
+run_guest() {
+  echo "== test i686 (the win32 build in the emulated guest)"
+  local log=$BUILD_ROOT/i686.test.log guest_log=$BUILD_ROOT/win32/i686-guest/ctest.log
+  "$here/i686-guest.sh" test "$BUILD_ROOT/win32" || echo "the guest's run failed"
+  if [ -f "$guest_log" ]; then cp "$guest_log" "$log"; else : > "$log"; fi
+  grep -v '^ *[0-9]*/[0-9]* Test *#' "$log"
+  count_log i686 "$log"
+}
+
+# Adds the summary of a ctest log to the counts, and the last lines of each
+# failed test to what is shown at the end.
+count_log() {
+  local cfg=$1 log=$2 line
   line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1)
   if [ -z "$line" ]; then
     grep -q 'No tests were found' "$log" && return
@@ -73,6 +91,7 @@ if wants win64; then
   "$here/test-env.sh" start "$wine_root" || exit 1
   run_ctest win64 -j"${YUL_JOBS:-$(nproc)}" --timeout 300
 fi
+wants i686 && run_guest
 wants fuzz && run_ctest fuzz -j"${YUL_JOBS:-$(nproc)}"
 
 if wants bench; then

@@ -5,6 +5,7 @@
 # descriptors (a server that holds a test's pipe makes ctest wait for it).
 #   test-env.sh start <wine-root>
 #   test-env.sh stop <wine-root>
+# YUL_WINE_BITS=32 prepares the 32-bit Wine instead (see scripts/wine-run).
 set -Eeuo pipefail
 trap 'echo "test-env: step failed at line $LINENO" >&2' ERR
 cmd=$1
@@ -12,7 +13,7 @@ mkdir -p "$2"
 root=$(cd "$2" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 run() { "$here/wine-run" "$root" "$@"; }
-server=/usr/lib/wine/wineserver64
+server=/usr/lib/wine/wineserver${YUL_WINE_BITS:-64}
 
 # Xvfb picks a free display itself and writes its number to the pipe; two
 # servers starting at once can race for one number, so a failed start is

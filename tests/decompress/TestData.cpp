@@ -69,7 +69,8 @@ Bytes RealText(size_t size) {
 Bytes WineDlls(size_t size) {
   std::vector<std::string> names;
   for (const char* folder :
-       {"/usr/lib/x86_64-linux-gnu/wine/x86_64-windows/", "/usr/lib/wine/x86_64-windows/"}) {
+       {"/usr/lib/x86_64-linux-gnu/wine/x86_64-windows/", "/usr/lib/wine/x86_64-windows/",
+        "/usr/lib/i386-linux-gnu/wine/i386-windows/"}) {
     const std::string dir = HostPath(folder);
     if (DIR* d = opendir(dir.c_str())) {
       while (dirent* e = readdir(d)) {

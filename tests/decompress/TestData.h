@@ -18,7 +18,8 @@ Bytes ReadFile(const std::string& path);
 std::string HostPath(const std::string& path);
 // Text: the licence texts of the machine, repeated with variations up to size.
 Bytes RealText(size_t size);
-// Real executables: the x86_64 DLLs of the installed Wine, whole files in
+// Real executables: the DLLs of the installed Wine (x86_64, or i386 where
+// only the 32-bit Wine is, as in the i686 guest), whole files in
 // sorted path order up to size bytes (empty when Wine is not installed).
 Bytes WineDlls(size_t size);
 // A real binary: this test program's own file, up to size bytes.

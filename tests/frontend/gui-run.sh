@@ -3,6 +3,7 @@
 # asks for with ImageMagick on the Wine display.
 #   gui-run.sh <wine-root> <GuiDriver.exe> <module.exe> <script> <shot-dir> [NAME=value...]
 # Values that are absolute Linux paths reach the script as Windows paths.
+# YUL_SHOT_PREFIX goes in front of every screenshot's name.
 set -uo pipefail
 root=$1 driver=$(realpath "$2") module=$(realpath "$3") script=$(realpath "$4") shots=$5
 shift 5
@@ -41,7 +42,7 @@ done
   case $line in
     "SHOT "*)
       name=${line#SHOT }
-      import -window root "$shots/$name.png" && touch "$shots/$name.done"
+      import -window root "$shots/${YUL_SHOT_PREFIX:-}$name.png" && touch "$shots/$name.done"
       ;;
   esac
   [ "$line" = PASS ] && touch "$shots/.passed"

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Inside the i686 guest: runs the tests of an i686 build tree under the
+# 32-bit Wine, with the Wine set-up that the image's first boot made.
+#   run-tests.sh <build> <run folder> <parallel jobs>
+# Every GoogleTest program runs once with all its tests, several at a time
+# (those that show windows on the display one after the other), then ctest
+# runs every test as in the win64 configuration: the GUI scripts for real,
+# the GoogleTest cases answered from those runs (scripts/wine-test-once).
+# ctest's log is <run folder>/ctest.log.
+set -uo pipefail
+build=$1 run=$2 jobs=$3
+src=$(cd "$(dirname "$0")/../.." && pwd)
+export YUL_WINE_BITS=32 TZ=UTC YUL_SHOT_PREFIX=i686-
+root=$build/wine
+results=$build/test-runs
+programs=$build/test-programs.txt
+
+# The prepared prefix lives on the guest's own disk: the image, discarded
+# after the boot. So do the GUI scripts' scratch folders: the share keeps
+# neither the fractions of file times nor the attributes that Wine keeps in
+# extended attributes, which the scripts compare.
+mount --bind /var/lib/yul-wine "$root" || exit 1
+while read -r tests; do
+  work=$(dirname "$tests")/gui-work
+  mkdir -p "$work" "/var/tmp$work"
+  mount --bind "/var/tmp$work" "$work" || exit 1
+done < <(grep -l gui-run.sh "$build"/tests/*/CTestTestfile.cmake)
+"$src/scripts/test-env.sh" start "$root" || exit 1
+rm -rf "$results"
+
+run_program() {
+  local folder=$1 program=$2 start=$SECONDS
+  (cd "$folder" && "$src/scripts/wine-test-once" "$root" "$results" "$program" --gtest_list_tests) \
+    > /dev/null 2>&1
+  echo "ran $(basename "$program") in $(( SECONDS - start )) s (exit code" \
+    "$(cat "$results/$(basename "$program")/status" 2>/dev/null || echo none))"
+}
+# test-programs.txt has one line a program: its working folder, the program,
+# and "display" when it takes the display's lock. The display's users form
+# one lane, which counts as one of the jobs.
+start=$SECONDS
+while IFS=$'\t' read -r folder program lock; do
+  [ "$lock" = display ] && run_program "$folder" "$program"
+done < "$programs" &
+running=1
+while IFS=$'\t' read -r folder program lock; do
+  [ "$lock" = display ] && continue
+  if [ "$running" -ge "$jobs" ]; then
+    wait -n
+    running=$(( running - 1 ))
+  fi
+  run_program "$folder" "$program" &
+  running=$(( running + 1 ))
+done < "$programs"
+wait
+echo "test programs ran in $(( SECONDS - start )) s"
+
+start=$SECONDS
+ctest --test-dir "$build" --output-on-failure -j"$jobs" > "$run/ctest.log" 2>&1
+echo "ctest ran in $(( SECONDS - start )) s"
+"$src/scripts/test-env.sh" stop "$root"
+exit 0
