@@ -824,17 +824,41 @@ bool ExpectSameTree(const std::string& a, const std::string& b) {
   return true;
 }
 
+// Reads the file in pieces, so that an archive of hundreds of megabytes fits
+// a 32-bit driver's address space; each piece overlaps the last by less than
+// the text, so a text across two pieces is found once.
 bool Corrupt(const std::string& path, const std::string& text) {
-  std::vector<char> bytes;
-  if (!ReadBytes(path, &bytes))
+  std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+  if (!file || text.empty())
     return Fail("no file " + path);
-  std::string all(bytes.begin(), bytes.end());
-  size_t at = all.find(text);
-  if (at == std::string::npos || all.find(text, at + 1) != std::string::npos) {
-    return Fail("\"" + text + "\" is not in " + path + " exactly once");
+  const size_t kPiece = 1 << 20;
+  std::vector<char> piece(kPiece + text.size() - 1);
+  size_t kept = 0, found = 0;
+  uint64_t base = 0, at = 0;  // the file offset of piece[0], of the text found
+  while (file.read(piece.data() + kept, static_cast<std::streamsize>(kPiece)) ||
+         file.gcount() > 0) {
+    size_t filled = kept + static_cast<size_t>(file.gcount());
+    for (size_t i = 0; i + text.size() <= filled; i++) {
+      if (std::equal(text.begin(), text.end(), piece.begin() + static_cast<std::ptrdiff_t>(i))) {
+        found++;
+        at = base + i;
+      }
+    }
+    kept = std::min(filled, text.size() - 1);
+    std::copy(piece.begin() + static_cast<std::ptrdiff_t>(filled - kept),
+              piece.begin() + static_cast<std::ptrdiff_t>(filled), piece.begin());
+    base += filled - kept;
   }
-  bytes[at] ^= 1;
-  return WriteBytes(path, bytes);
+  if (found != 1)
+    return Fail("\"" + text + "\" is not in " + path + " exactly once");
+  file.clear();
+  char byte = 0;
+  file.seekg(static_cast<std::streamoff>(at));
+  file.read(&byte, 1);
+  byte ^= 1;
+  file.seekp(static_cast<std::streamoff>(at));
+  file.write(&byte, 1);
+  return file.flush() ? true : Fail("cannot write " + path);
 }
 
 // ---------------------------------------------------------------------------
