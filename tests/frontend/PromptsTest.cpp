@@ -420,8 +420,14 @@ std::string SelectedFolder(HWND browser) {
 }
 
 TEST_F(Prompts, FolderBrowserGivesTheChosenFolder) {
-  CreateDirectoryA((dir_ + "\\sub").c_str(), nullptr);
-  const std::string wanted = dir_ + "\\sub";
+  // A folder at the top of the drive: the tree fills only a few folders to
+  // show it, and none that other programs keep changing. Below the
+  // temporary folder, with other test programs at work beside it on a slow
+  // machine, the tree did not come to show the folder in minutes.
+  const std::string top = "C:\\yul_browse_" + std::to_string(GetCurrentProcessId());
+  const std::string wanted = top + "\\sub";
+  CreateDirectoryA(top.c_str(), nullptr);
+  CreateDirectoryA(wanted.c_str(), nullptr);
   // The browser fills its tree while it opens: the selection is set again
   // until the tree shows it.
   uitest::Driver driver("Browse for Folder", [&](HWND dialog) {
@@ -438,6 +444,8 @@ TEST_F(Prompts, FolderBrowserGivesTheChosenFolder) {
   uitest::Answerer cancel("Browse for Folder", {IDCANCEL});
   EXPECT_FALSE(BrowseForFolder(nullptr, "Select destination folder", path));
   EXPECT_EQ(cancel.answered(), 1);
+  RemoveDirectoryA(wanted.c_str());
+  RemoveDirectoryA(top.c_str());
 }
 
 }  // namespace
