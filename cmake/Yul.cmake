@@ -19,6 +19,8 @@
 #   yul_test(name SOURCES ... [DEPS ...] [WINDOWS_ONLY] [NATIVE_ONLY])
 #       A GoogleTest executable; its tests are discovered at ctest time and
 #       run with TZ=UTC. YUL_SOURCE_DIR and YUL_BUILD_DIR are compiled in.
+#   yul_display_test(name)
+#       A test that drives windows on a Wine display takes one for itself.
 #   yul_discover_tests(target [DISPLAY])
 #       The tests of a GoogleTest executable, discovered at ctest time and
 #       run with TZ=UTC; with DISPLAY they take the display's lock (programs
@@ -248,7 +250,12 @@ function(yul_discover_tests target)
   set(properties ENVIRONMENT TZ=UTC)
   set(lane any)
   if(A_DISPLAY)
-    list(APPEND properties RESOURCE_LOCK wine_display TIMEOUT 120)
+    # In the guest ctest only answers from the program's own run, which
+    # scripts/i686-guest/run-tests.sh made in the display's lane.
+    if(NOT YUL_GUEST_TESTS)
+      list(APPEND properties RESOURCE_LOCK wine_display)
+    endif()
+    list(APPEND properties TIMEOUT 120)
     set(lane display)
   endif()
   gtest_discover_tests(${target}
@@ -257,6 +264,18 @@ function(yul_discover_tests target)
     set_property(GLOBAL APPEND PROPERTY YUL_TEST_PROGRAMS
       "${CMAKE_CURRENT_BINARY_DIR}\t$<TARGET_FILE:${target}>\t${lane}")
   endif()
+endfunction()
+
+# A test that drives windows on a Wine display. Here there is one, and the
+# tests take turns on it; the guest has several, each with its own Wine
+# set-up, and ctest hands each test one of them (gui-run.sh finds its own).
+function(yul_display_test name)
+  if(YUL_GUEST_TESTS)
+    set_tests_properties(${name} PROPERTIES RESOURCE_GROUPS display:1)
+  else()
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK wine_display)
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${YUL_GUI_TIMEOUT})
 endfunction()
 
 # test-programs.txt: one line a GoogleTest program, its working folder, the

@@ -31,6 +31,8 @@ cpus=${YUL_GUEST_CPUS:-$(( cores < 4 ? cores : 4 ))}
 memory=${YUL_GUEST_MEMORY:-3072}
 boot_limit=${YUL_GUEST_TIMEOUT:-4800}
 image_size=4G
+scratch_size=16G
+scratch=
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
 
@@ -64,7 +66,8 @@ kvm_usable() {
 
 # Boots the image once with the share holding job.sh:
 #   boot <image> <share> <snapshot on|off> [<tag> <folder> ...]
-# Each further pair is a 9p share the job mounts itself.
+# Each further pair is a 9p share the job mounts itself. With $scratch set,
+# that file is the guest's second disk.
 boot() {
   local image=$1 share=$2 snapshot=$3 dir
   dir=$(dirname "$image")
@@ -86,6 +89,7 @@ boot() {
     -kernel "$dir/vmlinuz" -initrd "$dir/initrd.img" \
     -append "root=/dev/vda rw console=ttyS0 init=/usr/local/sbin/vm-init panic=-1 quiet loglevel=3" \
     -drive "file=$image,format=raw,if=virtio,cache=unsafe,snapshot=$snapshot" \
+    ${scratch:+-drive "file=$scratch,format=raw,if=virtio,cache=unsafe"} \
     "${shares[@]}" < /dev/null > "$share/console.log" 2>&1 || true
   [ "$(cat "$share/job.rc" 2>/dev/null)" = 0 ]
 }
@@ -150,8 +154,15 @@ run_tests() {
   run=$build/i686-guest
   rm -rf "$run"
   mkdir -p "$run" "$build/wine"
+  # The tests' scratch space, the guest's /var/tmp: a disk of its own, made
+  # empty for the run (sparse, it takes what the tests write).
+  scratch=$run/scratch.img
+  rm -f "$scratch"
+  truncate -s "$scratch_size" "$scratch"
+  mke2fs -q -t ext4 -F "$scratch"
   cat > "$run/job.sh" <<EOF
 set -e
+mount /dev/vdb /var/tmp
 mkdir -p '$src' '$builds'
 mount -t 9p -o trans=virtio,version=9p2000.L,msize=262144,cache=loose,ro source '$src'
 mount -t 9p -o trans=virtio,version=9p2000.L,msize=262144,cache=loose,access=any builds '$builds'
@@ -162,6 +173,7 @@ EOF
   local status=0
   boot "$dir/guest.img" "$run" on source "$src" builds "$builds" || status=1
   log "the guest's run took $(( $(date +%s) - start )) s"
+  rm -f "$scratch"
   [ "$status" -eq 0 ] || { tail -n 40 "$run/job.log" "$run/console.log" >&2 || true; }
   return "$status"
 }

@@ -5,6 +5,7 @@
 # Every GoogleTest program runs once with all its tests, several at a time
 # (those that show windows on the display one after the other), then ctest
 # runs every test as in the win64 configuration: the GUI scripts for real,
+# as many at a time as there are jobs, each on a display of its own, and
 # the GoogleTest cases answered from those runs (scripts/wine-test-once).
 # ctest's log is <run folder>/ctest.log.
 set -uo pipefail
@@ -15,11 +16,19 @@ root=$build/wine
 results=$build/test-runs
 programs=$build/test-programs.txt
 
-# The prepared prefix lives on the guest's own disk: the image, discarded
-# after the boot. So do the GUI scripts' scratch folders: the share keeps
-# neither the fractions of file times nor the attributes that Wine keeps in
-# extended attributes, which the scripts compare.
-mount --bind /var/lib/yul-wine "$root" || exit 1
+# What the tests write stays on the guest's scratch disk (/var/tmp): each
+# display's Wine set-up, an overlay of the prepared one, which stays as it
+# is, and the GUI scripts' scratch folders (the share keeps neither the
+# fractions of file times nor the attributes that Wine keeps in extended
+# attributes, which the scripts compare).
+wine_setup() {
+  local at=$1 changes=/var/tmp/wine-changes/$2
+  mkdir -p "$at" "$changes/upper" "$changes/work"
+  mount -t overlay overlay \
+    -o "lowerdir=/var/lib/yul-wine,upperdir=$changes/upper,workdir=$changes/work" "$at"
+}
+modprobe overlay
+wine_setup "$root" 0 || exit 1
 while read -r tests; do
   work=$(dirname "$tests")/gui-work
   mkdir -p "$work" "/var/tmp$work"
@@ -27,6 +36,22 @@ while read -r tests; do
 done < <(grep -l gui-run.sh "$build"/tests/*/CTestTestfile.cmake)
 "$src/scripts/test-env.sh" start "$root" || exit 1
 rm -rf "$results"
+
+# The GUI scripts run several at a time, each on a display of its own with
+# its own Wine set-up: under emulation a script spends
+# most of its time starting Wine programs, one after the other. ctest hands
+# each script a display of resources.json; gui-run.sh takes <root>-N for
+# display N (display 0 is the root itself).
+lanes=$jobs
+displays='{"id": "0", "slots": 1}'
+for lane in $(seq 1 $(( lanes - 1 ))); do
+  wine_setup "$root-$lane" "$lane" || exit 1
+  "$src/scripts/test-env.sh" start "$root-$lane" || exit 1
+  displays="$displays, {\"id\": \"$lane\", \"slots\": 1}"
+done
+cat > "$run/resources.json" <<EOF
+{"version": {"major": 1, "minor": 0}, "local": [{"display": [$displays]}]}
+EOF
 
 run_program() {
   local folder=$1 program=$2 start=$SECONDS
@@ -56,7 +81,11 @@ wait
 echo "test programs ran in $(( SECONDS - start )) s"
 
 start=$SECONDS
-ctest --test-dir "$build" --output-on-failure -j"$jobs" > "$run/ctest.log" 2>&1
+ctest --test-dir "$build" --output-on-failure -j"$jobs" --resource-spec-file "$run/resources.json" \
+  > "$run/ctest.log" 2>&1
 echo "ctest ran in $(( SECONDS - start )) s"
 "$src/scripts/test-env.sh" stop "$root"
+for lane in $(seq 1 $(( lanes - 1 ))); do
+  "$src/scripts/test-env.sh" stop "$root-$lane"
+done
 exit 0

@@ -5,7 +5,9 @@
 // shell wrapper (gui-run.sh) for screenshots, and checks the exit code and
 // the files extracted.
 //
-//   GuiDriver <module.exe> <script> <shot-dir> [NAME=value...]
+//   GuiDriver <module.exe> <script> <mark-dir> [NAME=value...]
+//
+// The wrapper marks each screenshot it has taken with a file in <mark-dir>.
 //
 // Every ${NAME} in a script line is replaced by its value first (MODULE is
 // always defined). Commands:
@@ -121,7 +123,7 @@ constexpr size_t kItemSize = 4096;
 struct Driver {
   std::string program;
   std::string folder;
-  std::string shotDir;
+  std::string markDir;
   std::map<std::string, std::string> variables;
   PROCESS_INFORMATION process{};
   HWND window = nullptr;
@@ -484,7 +486,7 @@ bool Shot(Driver& d, const std::string& name, DWORD settleMs) {
   Sleep(settleMs);
   std::printf("SHOT %s\n", name.c_str());
   std::fflush(stdout);
-  std::string done = d.shotDir + "\\" + name + ".done";
+  std::string done = d.markDir + "\\" + name + ".done";
   for (DWORD waited = 0; waited < kWaitLimitMs; waited += kPollMs) {
     if (GetFileAttributesA(done.c_str()) != INVALID_FILE_ATTRIBUTES)
       return true;
@@ -1097,12 +1099,12 @@ bool RunTable(Driver& d, const std::vector<std::string>& lines, size_t* at) {
 
 int main(int argc, char** argv) {
   if (argc < 4) {
-    std::fprintf(stderr, "usage: GuiDriver <module.exe> <script> <shot-dir> [NAME=value...]\n");
+    std::fprintf(stderr, "usage: GuiDriver <module.exe> <script> <mark-dir> [NAME=value...]\n");
     return 2;
   }
   Driver d;
   d.program = argv[1];
-  d.shotDir = argv[3];
+  d.markDir = argv[3];
   d.variables["MODULE"] = argv[1];
   for (int i = 4; i < argc; i++) {
     std::string definition = argv[i];

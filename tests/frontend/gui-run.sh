@@ -8,10 +8,17 @@ set -uo pipefail
 root=$1 driver=$(realpath "$2") module=$(realpath "$3") script=$(realpath "$4") shots=$5
 shift 5
 here=$(cd "$(dirname "$0")" && pwd)
+# Given a display of several by ctest ("id:N,slots:1"), the test runs in
+# that display's own Wine set-up, <wine-root>-N (scripts/i686-guest/run-tests.sh).
+lane=${CTEST_RESOURCE_GROUP_0_DISPLAY:-}
+lane=${lane#id:} lane=${lane%%,*}
+[ -n "$lane" ] && [ "$lane" != 0 ] && root=$root-$lane
 mkdir -p "$shots"
 shots=$(realpath "$shots")
-# A run stopped before its end may have left its marks: start without them.
-rm -f "$shots"/*.done "$shots/.passed"
+# The marks of this run (a screenshot taken, the script passed) are its own:
+# other scripts may run beside it with the same screenshot folder.
+marks=$(mktemp -d "${TMPDIR:-/tmp}/gui-run.XXXXXX")
+trap 'rm -rf "$marks"' EXIT
 # Without the environment's display no dialog can open, and every window the
 # script waits for would cost the whole wait: say so and stop. (A test-all.sh
 # run that ends stops the environment of its build, also under another run.)
@@ -36,18 +43,15 @@ for definition in "$@"; do
 done
 
 "$here/../../scripts/wine-run" "$root" "$driver" "$(winpath "$module")" "$(winpath "$script")" \
-    "$(winpath "$shots")" "${definitions[@]}" < /dev/null 2>&1 | while IFS= read -r line; do
+    "$(winpath "$marks")" "${definitions[@]}" < /dev/null 2>&1 | while IFS= read -r line; do
   line=${line%$'\r'}
   echo "$line"
   case $line in
     "SHOT "*)
       name=${line#SHOT }
-      import -window root "$shots/${YUL_SHOT_PREFIX:-}$name.png" && touch "$shots/$name.done"
+      import -window root "$shots/${YUL_SHOT_PREFIX:-}$name.png" && touch "$marks/$name.done"
       ;;
   esac
-  [ "$line" = PASS ] && touch "$shots/.passed"
+  [ "$line" = PASS ] && touch "$marks/passed"
 done
-status=1
-[ -f "$shots/.passed" ] && status=0
-rm -f "$shots/.passed" "$shots"/*.done
-exit $status
+[ -f "$marks/passed" ]
