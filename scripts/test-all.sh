@@ -14,7 +14,6 @@ configs=("$@")
 [ ${#configs[@]} -gt 0 ] || configs=(native native32 win32 win64 i686 fuzz bench)
 mkdir -p "$BUILD_ROOT"
 "$here/install-deps.sh" || exit 1
-"$here/build-all.sh" "${configs[@]}" || exit 1
 
 wants() {
   local c
@@ -23,11 +22,43 @@ wants() {
 }
 
 failures=$(mktemp)
-trap 'rm -f "$failures"' EXIT
 wine_root=$BUILD_ROOT/win64/wine
+wine_started=
+# A run that stops early takes the guest down with it.
+stop_guest() {
+  local pid
+  for pid in $(pgrep -P "$1"); do stop_guest "$pid"; done
+  kill "$1" 2>/dev/null
+}
+cleanup() {
+  [ -z "${guest_job:-}" ] || stop_guest "$guest_job"
+  [ -z "$wine_started" ] || "$here/test-env.sh" stop "$wine_root"
+  rm -f "$failures"
+}
+trap cleanup EXIT
+
+# The guest works beside the rest: its image is made (or found in the
+# cache) while the builds run, and its tests run, once win32 is built, while
+# the other configurations build and test; the run ends with its results.
+guest_log=$BUILD_ROOT/i686.guest.log
+others=("${configs[@]}")
+if wants i686; then
+  "$here/i686-guest.sh" image > "$BUILD_ROOT/i686.image.log" 2>&1 &
+  image_job=$!
+  "$here/build-all.sh" win32 || exit 1
+  ( while kill -0 "$image_job" 2>/dev/null; do sleep 5; done
+    exec "$here/i686-guest.sh" test "$BUILD_ROOT/win32" ) > "$guest_log" 2>&1 &
+  guest_job=$!
+  others=()
+  for cfg in "${configs[@]}"; do
+    case $cfg in i686 | win32) ;; *) others+=("$cfg") ;; esac
+  done
+fi
+[ ${#others[@]} -eq 0 ] || "$here/build-all.sh" "${others[@]}" || exit 1
+
 if wants win64; then
   "$here/test-env.sh" start "$wine_root" || exit 1
-  trap '"$here/test-env.sh" stop "$wine_root"; rm -f "$failures"' EXIT
+  wine_started=1
 fi
 
 passed=0 failed=0
@@ -41,11 +72,13 @@ run_ctest() {
 
 # The win32 build's tests, run by ctest in the emulated guest; its log
 # counts as a ctest run here.
-run_guest() {
+guest_results() {
   echo "== test i686 (the win32 build in the emulated guest)"
-  local log=$BUILD_ROOT/i686.test.log guest_log=$BUILD_ROOT/win32/i686-guest/ctest.log
-  "$here/i686-guest.sh" test "$BUILD_ROOT/win32" || echo "the guest's run failed"
-  if [ -f "$guest_log" ]; then cp "$guest_log" "$log"; else : > "$log"; fi
+  local log=$BUILD_ROOT/i686.test.log ctest_log=$BUILD_ROOT/win32/i686-guest/ctest.log
+  wait "$guest_job" || echo "the guest's run failed"
+  guest_job=
+  cat "$guest_log"
+  if [ -f "$ctest_log" ]; then cp "$ctest_log" "$log"; else : > "$log"; fi
   grep -v '^ *[0-9]*/[0-9]* Test *#' "$log"
   count_log i686 "$log"
 }
@@ -91,7 +124,6 @@ if wants win64; then
   "$here/test-env.sh" start "$wine_root" || exit 1
   run_ctest win64 -j"${YUL_JOBS:-$(nproc)}" --timeout 300
 fi
-wants i686 && run_guest
 wants fuzz && run_ctest fuzz -j"${YUL_JOBS:-$(nproc)}"
 
 if wants bench; then
@@ -100,6 +132,8 @@ if wants bench; then
     "$b" --benchmark_min_time=0.05 2>&1 || { echo "$b failed"; failed=$((failed + 1)); }
   done < <(find "$BUILD_ROOT/bench" -type f -name '*_bench' -perm -u+x 2>/dev/null | sort)
 fi
+
+wants i686 && guest_results
 
 echo "== format and includes"
 for check in check-format.sh check-includes.sh; do
