@@ -7,6 +7,7 @@
 #include <commctrl.h>
 #include <richedit.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -231,6 +232,7 @@ TEST_F(Callbacks, WithoutAMainWindowNothingBreaks) {
 }
 
 TEST_F(Callbacks, CloseStateWaitsForTheDialogToEnd) {
+  const double kIdleCpuLimitMs = 100;
   uitest::MainWindow main;
   gBusy = 1;
   LogText("Extracting a.txt");
@@ -240,18 +242,22 @@ TEST_F(Callbacks, CloseStateWaitsForTheDialogToEnd) {
   HANDLE waiting = nullptr;
   DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &waiting, 0, FALSE,
                   DUPLICATE_SAME_ACCESS);
-  double idleCpuMs = 0;
+  double idleCpuMs = 1e9;
   uitest::Driver close("Morvex self-extracting archive", [&](HWND window) {
     caption = uitest::ControlText(window, IDOK);
     enabled = IsWindowEnabled(GetDlgItem(window, IDOK));
     // Once the dialog has settled, the thread that waits for its end takes
-    // no time while nothing happens; a loop that spun would take all of it.
-    // (Showing the dialog takes time of its own, much more where the
-    // processor is emulated, so it is left out.)
+    // no time while nothing happens; a loop that spun would take most of
+    // every spell. Showing the dialog takes time of its own, much more where
+    // the processor is emulated and busy, so the quietest of a few spells
+    // counts.
+    const int kSpells = 6;
     Sleep(300);
-    const double before = ThreadCpuMs(waiting);
-    Sleep(500);
-    idleCpuMs = ThreadCpuMs(waiting) - before;
+    for (int spell = 0; spell < kSpells && idleCpuMs >= kIdleCpuLimitMs; spell++) {
+      const double before = ThreadCpuMs(waiting);
+      Sleep(500);
+      idleCpuMs = std::min(idleCpuMs, ThreadCpuMs(waiting) - before);
+    }
     gCancelState = kCancelDialogEnded;
     PostMessageA(window, WM_NULL, 0, 0);  // wakes the waiting loop
   });
@@ -260,7 +266,7 @@ TEST_F(Callbacks, CloseStateWaitsForTheDialogToEnd) {
   CloseHandle(waiting);
   EXPECT_TRUE(close.found());
   EXPECT_GE(GetTickCount() - start, 400u) << "it stayed until the dialog ended";
-  EXPECT_LT(idleCpuMs, 100.0) << "it waited for messages instead of spinning";
+  EXPECT_LT(idleCpuMs, kIdleCpuLimitMs) << "it waited for messages instead of spinning";
   EXPECT_EQ(caption, "Close");
   EXPECT_TRUE(enabled) << "the Close button can be pressed";
   EXPECT_EQ(gBusy, 0);
