@@ -110,7 +110,8 @@ make_image() {
   "${sudo_cmd[@]}" "$guest/make-rootfs.sh" "$work/rootfs" "${sources[@]}" >"$work/rootfs.log" 2>&1 ||
     { tail -n 30 "$work/rootfs.log" >&2; log "the root file system failed"; return 1; }
   "${sudo_cmd[@]}" cp -L "$work/rootfs/vmlinuz" "$work/rootfs/initrd.img" "$work/"
-  "${sudo_cmd[@]}" mke2fs -q -t ext4 -L root -E root_owner=0:0 -d "$work/rootfs" "$work/guest.img" "$image_size"
+  truncate -s "$image_size" "$work/guest.img"
+  "${sudo_cmd[@]}" mke2fs -q -t ext4 -L root -E root_owner=0:0 -d "$work/rootfs" "$work/guest.img"
   "${sudo_cmd[@]}" chown "$(id -u):$(id -g)" "$work/guest.img" "$work/vmlinuz" "$work/initrd.img"
   "${sudo_cmd[@]}" rm -rf "$work/rootfs"
   log "first boot: the i386 packages and the Wine prefix ($(( $(date +%s) - start )) s so far)"
