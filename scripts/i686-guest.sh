@@ -14,8 +14,9 @@
 # host's apt sources name, and kept with a prepared Wine prefix under
 # YUL_GUEST_CACHE (default ~/.cache/morvex-i686-guest) in a folder named by
 # a hash of everything it is made from: the files of i686-guest/ but
-# run-tests.sh, the Wine set-up scripts and the apt sources. It is made
-# again when one of them changes or it is missing; older ones are removed.
+# run-tests.sh, the Wine set-up scripts, the apt sources and its size. It
+# is made again when one of them changes or it is missing; older ones are
+# removed.
 # Environment: YUL_GUEST_ACCEL (auto: KVM where the processor offers it,
 # else TCG emulation; tcg: always TCG), YUL_GUEST_CPUS (default: YUL_JOBS or
 # the cores, at most 4), YUL_GUEST_MEMORY (MiB, default 3072),
@@ -51,6 +52,7 @@ apt_sources() {
 cache_key() {
   { cat "$guest/make-rootfs.sh" "$guest/vm-init" "$guest/initramfs-modules" "$guest/provision.sh" \
       "$here/test-env.sh" "$here/wine-run"
+    echo "image size $image_size"
     local f
     while read -r f; do cat "$f"; done < <(apt_sources)
   } | sha256sum | cut -c1-16
