@@ -506,7 +506,7 @@ bool Launch(const std::string& program, const std::string& arguments, PROCESS_IN
   startup.cb = sizeof startup;
   if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
                       folder.empty() ? nullptr : folder.c_str(), &startup, process)) {
-    return Fail("cannot start " + program);
+    return Fail("cannot start " + program + " (error " + std::to_string(GetLastError()) + ")");
   }
   return true;
 }
