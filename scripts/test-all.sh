@@ -24,13 +24,15 @@ wants() {
 failures=$(mktemp)
 wine_root=$BUILD_ROOT/win64/wine
 wine_started=
-# A run that stops early takes the guest down with it.
+# A run that stops early takes the guest down with it, and the making of
+# its image.
 stop_guest() {
   local pid
   for pid in $(pgrep -P "$1"); do stop_guest "$pid"; done
   kill "$1" 2>/dev/null
 }
 cleanup() {
+  [ -z "${image_job:-}" ] || stop_guest "$image_job"
   [ -z "${guest_job:-}" ] || stop_guest "$guest_job"
   [ -z "$wine_started" ] || "$here/test-env.sh" stop "$wine_root"
   rm -f "$failures"
@@ -76,7 +78,7 @@ guest_results() {
   echo "== test i686 (the win32 build in the emulated guest)"
   local log=$BUILD_ROOT/i686.test.log ctest_log=$BUILD_ROOT/win32/i686-guest/ctest.log
   wait "$guest_job" || echo "the guest's run failed"
-  guest_job=
+  guest_job='' image_job=''
   cat "$guest_log"
   if [ -f "$ctest_log" ]; then cp "$ctest_log" "$log"; else : > "$log"; fi
   grep -v '^ *[0-9]*/[0-9]* Test *#' "$log"

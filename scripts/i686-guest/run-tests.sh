@@ -37,14 +37,13 @@ done < <(grep -l gui-run.sh "$build"/tests/*/CTestTestfile.cmake)
 "$src/scripts/test-env.sh" start "$root" || exit 1
 rm -rf "$results"
 
-# The GUI scripts run several at a time, each on a display of its own with
-# its own Wine set-up: under emulation a script spends
-# most of its time starting Wine programs, one after the other. ctest hands
-# each script a display of resources.json; gui-run.sh takes <root>-N for
-# display N (display 0 is the root itself).
-lanes=$jobs
+# The GUI scripts run as many at a time as there are jobs, each on a
+# display of its own with its own Wine set-up: under emulation a script
+# spends most of its time starting Wine programs, one after the other.
+# ctest hands each script a display of resources.json; gui-run.sh takes
+# <root>-N for display N (display 0 is the root itself).
 displays='{"id": "0", "slots": 1}'
-for lane in $(seq 1 $(( lanes - 1 ))); do
+for lane in $(seq 1 $(( jobs - 1 ))); do
   wine_setup "$root-$lane" "$lane" || exit 1
   "$src/scripts/test-env.sh" start "$root-$lane" || exit 1
   displays="$displays, {\"id\": \"$lane\", \"slots\": 1}"
@@ -85,7 +84,7 @@ ctest --test-dir "$build" --output-on-failure -j"$jobs" --resource-spec-file "$r
   > "$run/ctest.log" 2>&1
 echo "ctest ran in $(( SECONDS - start )) s"
 "$src/scripts/test-env.sh" stop "$root"
-for lane in $(seq 1 $(( lanes - 1 ))); do
+for lane in $(seq 1 $(( jobs - 1 ))); do
   "$src/scripts/test-env.sh" stop "$root-$lane"
 done
 exit 0
