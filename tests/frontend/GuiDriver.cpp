@@ -67,6 +67,7 @@
 //                                  back through the shell's link object (the
 //                                  working folder and icon when given)
 //   expect-remembered <name> <data>  the remembered destination in the registry
+//                                  (<name>|<data> for a name with blanks)
 //   forget-remembered              removes every remembered destination
 //   set-env <name> <value>         an environment variable of the programs started
 //   expect-choices <control id> <a>|<b>|...  the items of a combo box's list
@@ -895,6 +896,9 @@ bool RunFileCommand(const std::string& command, const std::string& rest, bool* k
     args >> path >> mask >> limit >> to;
     return CopyFiles(path, mask, std::strtoull(limit.c_str(), nullptr, 0), to);
   }
+  const size_t bar = rest.find('|');
+  if (command == "expect-remembered" && bar != std::string::npos)
+    return ExpectRemembered(rest.substr(0, bar), rest.substr(bar + 1));
   args >> path;
   std::getline(args >> std::ws, text);
   if (command == "make-text")
