@@ -7,10 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
 #include "tests/tools/BlockWalk.h"
+#include "tools/writer/NameEncoding.h"
 #include "tools/writer/VolumeFiles.h"
 #include "tools/writer/WriterFormat.h"
 
@@ -42,12 +44,17 @@ protected:
     std::ofstream(dir / name, std::ios::binary) << text;
   }
 
-  // Runs the tool in the test folder; the exit code.
-  int Run(const std::string& arguments) {
+  // Runs the tool in the test folder; the exit code. errors, when given,
+  // receives what it wrote on the standard error.
+  int Run(const std::string& arguments, std::string* errors = nullptr) {
     const std::string command = "cd '" + dir.string() +
                                 "' && " YULWRITER_RUNNER " '" YULWRITER_TOOL "' -q " + arguments +
-                                " >/dev/null 2>&1";
+                                " >/dev/null 2>" + (errors != nullptr ? "errors.txt" : "&1");
     const int status = system(command.c_str());
+    if (errors != nullptr) {
+      const Bytes text = Read("errors.txt");
+      errors->assign(text.begin(), text.end());
+    }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
@@ -97,6 +104,48 @@ TEST_F(WriterCli, PacksATreeWithComment) {
   // a path of its own is stored under that relative name
   ASSERT_EQ(Run("-o one.yul payload/sub/big.bin"), 0);
   EXPECT_EQ(Walk(Read("one.yul"))[1].Name(), "payload\\sub\\big.bin");
+}
+
+// The script as its author saved it: ASCII stored as it stands, other text
+// of UTF-8 or UTF-16 in the Unicode form, text that is not UTF-8 as it
+// stands with a note on the standard error; the exit code stays 0.
+TEST_F(WriterCli, CommentReadAsSaved) {
+  const std::u16string cafe = u"Title=Caf\u00E9 Notes \u2013 Setup\r\n";
+  const std::string cafeUtf8 = yulwriter::Utf16ToUtf8(cafe);
+  const Bytes cafeStored = yulwriter::Utf16ToLeBytes(cafe);
+  std::string cafeBigEndian = "\xFE\xFF";
+  for (char16_t c : cafe)
+    cafeBigEndian += {static_cast<char>(c >> 8), static_cast<char>(c)};
+  const std::string ascii = "Title=Demo\r\n", ansi = "Title=Caf\xE9\r\n";
+  struct Case {
+    std::string file;
+    uint32_t attributes;
+    Bytes stored;
+    std::vector<std::string> errors;  // a part of each line
+  } cases[] = {
+      {ascii, 0, Bytes(ascii.begin(), ascii.end()), {}},
+      {cafeUtf8, 1, cafeStored, {}},
+      {"\xEF\xBB\xBF" + cafeUtf8, 1, cafeStored, {}},
+      {cafeBigEndian, 1, cafeStored, {}},
+      {ansi,
+       0,
+       Bytes(ansi.begin(), ansi.end()),
+       {"yulwriter: script.txt: not valid UTF-8 (byte 0xE9 at offset 9)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    Write("script.txt", c.file);
+    std::string errors;
+    ASSERT_EQ(Run("--comment script.txt -o out.yul", &errors), 0);
+    const std::vector<Block> blocks = Walk(Read("out.yul"));
+    ASSERT_EQ(blocks.size(), 3u);
+    EXPECT_EQ(blockwalk::U32(blocks[1].header, 28), c.attributes);
+    EXPECT_EQ(blocks[1].data, c.stored);
+    EXPECT_EQ(static_cast<size_t>(std::count(errors.begin(), errors.end(), '\n')), c.errors.size())
+        << errors;
+    for (const std::string& part : c.errors)
+      EXPECT_NE(errors.find(part), std::string::npos) << errors;
+  }
 }
 
 TEST_F(WriterCli, SelfExtractingFileAtAnOffset) {

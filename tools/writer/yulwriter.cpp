@@ -13,6 +13,7 @@
 
 #include "tools/writer/ArchiveWriter.h"
 #include "tools/writer/DiskSource.h"
+#include "tools/writer/ScriptFile.h"
 #include "tools/writer/SecurityDescriptor.h"
 #include "tools/writer/SelfExtractor.h"
 #include "tools/writer/VolumeFiles.h"
@@ -60,8 +61,13 @@ const char kUsage[] =
     "  --translation-after  put the block behind the archive instead\n"
     "  --offset N           place the archive's marker at file offset N (with --sfx;\n"
     "                       at most 524272, where the module still finds it)\n"
-    "  --comment FILE       the archive comment, that is the setup script, stored as is\n"
-    "  --comment-utf16      store the comment as UTF-16 (FILE is read as UTF-8)\n"
+    "  --comment FILE       the archive comment, that is the setup script: UTF-8 (a\n"
+    "                       byte-order mark is dropped), or UTF-16 after a UTF-16\n"
+    "                       byte-order mark; stored as it is when ASCII only, else as\n"
+    "                       UTF-16, which the module reads as Unicode. A FILE that is\n"
+    "                       not valid UTF-8 is stored as it is, as ANSI text, with a\n"
+    "                       note on the standard error\n"
+    "  --comment-utf16      store the comment as UTF-16 even when it is ASCII only\n"
     "  --service-blocks N   N empty service blocks (\"PAD\") before the entries: with\n"
     "                       --encrypt-headers each costs the reader a key derivation\n"
     "  --solid              a solid archive\n"
@@ -92,7 +98,7 @@ const char kUsage[] =
     "                       group Administrators, full access for everyone\n"
     "  --streams            a file NAME:STREAM beside NAME becomes the stream :STREAM of\n"
     "                       NAME (the form in which Wine keeps streams)\n"
-    "  -q                   print nothing but errors\n"
+    "  -q                   print nothing but errors and warnings\n"
     "  -h, --help           this text\n"
     "\n"
     "Exit codes: 0 done, 1 wrong usage, 2 a file could not be read or written.\n"
@@ -311,9 +317,10 @@ std::vector<PackedEntry> AttachBlocks(std::vector<DiskEntry> entries, bool strea
   return out;
 }
 
-EntryOptions CommentFrom(const std::vector<uint8_t>& bytes, bool utf16) {
-  const std::string text(bytes.begin(), bytes.end());
-  return utf16 ? CommentEntry(Utf8ToUtf16(text)) : CommentEntry(text);
+// The script's notes, one line each on the standard error.
+void ReportScript(const std::string& path, const ScriptFile& script) {
+  for (const std::string& note : script.notes)
+    fprintf(stderr, "yulwriter: %s: %s\n", path.c_str(), note.c_str());
 }
 
 int Run(const CliOptions& o) {
@@ -358,8 +365,11 @@ int Run(const CliOptions& o) {
     options.encryptVersion = o.method.rfind("lz36", 0) == 0 ? 36 : 29;
   }
   ArchiveWriter writer(options);
-  if (!o.comment.empty())
-    writer.AddEntry(CommentFrom(comment, o.commentUtf16));
+  if (!o.comment.empty()) {
+    const ScriptFile script = ReadScriptFile(comment, o.commentUtf16);
+    ReportScript(o.comment, script);
+    writer.AddEntry(ScriptComment(script));
+  }
   EntryOptions padding;
   padding.service = true;
   padding.name = kPaddingBlockName;
