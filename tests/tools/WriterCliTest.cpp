@@ -108,7 +108,8 @@ TEST_F(WriterCli, PacksATreeWithComment) {
 
 // The script as its author saved it: ASCII stored as it stands, other text
 // of UTF-8 or UTF-16 in the Unicode form, text that is not UTF-8 as it
-// stands with a note on the standard error; the exit code stays 0.
+// stands with a note; the lines that the module would not read as they
+// look are named on the standard error, and the exit code stays 0.
 TEST_F(WriterCli, CommentReadAsSaved) {
   const std::u16string cafe = u"Title=Caf\u00E9 Notes \u2013 Setup\r\n";
   const std::string cafeUtf8 = yulwriter::Utf16ToUtf8(cafe);
@@ -116,7 +117,8 @@ TEST_F(WriterCli, CommentReadAsSaved) {
   std::string cafeBigEndian = "\xFE\xFF";
   for (char16_t c : cafe)
     cafeBigEndian += {static_cast<char>(c >> 8), static_cast<char>(c)};
-  const std::string ascii = "Title=Demo\r\n", ansi = "Title=Caf\xE9\r\n";
+  const std::string ascii = "Title=Demo\r\n", ansi = "Title=Caf\xE9\r\n",
+                    misspelt = "Titel=Demo\r\nPath = App\r\n";
   struct Case {
     std::string file;
     uint32_t attributes;
@@ -131,6 +133,11 @@ TEST_F(WriterCli, CommentReadAsSaved) {
        0,
        Bytes(ansi.begin(), ansi.end()),
        {"yulwriter: script.txt: not valid UTF-8 (byte 0xE9 at offset 9)"}},
+      {misspelt,
+       0,
+       Bytes(misspelt.begin(), misspelt.end()),
+       {"yulwriter: script.txt:1: unknown command \"Titel\"",
+        "script.txt:2: blanks around the command's name"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

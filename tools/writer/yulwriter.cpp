@@ -13,6 +13,7 @@
 
 #include "tools/writer/ArchiveWriter.h"
 #include "tools/writer/DiskSource.h"
+#include "tools/writer/ScriptCheck.h"
 #include "tools/writer/ScriptFile.h"
 #include "tools/writer/SecurityDescriptor.h"
 #include "tools/writer/SelfExtractor.h"
@@ -66,7 +67,8 @@ const char kUsage[] =
     "                       byte-order mark; stored as it is when ASCII only, else as\n"
     "                       UTF-16, which the module reads as Unicode. A FILE that is\n"
     "                       not valid UTF-8 is stored as it is, as ANSI text, with a\n"
-    "                       note on the standard error\n"
+    "                       note. The lines that the module would ignore or misread\n"
+    "                       are named on the standard error\n"
     "  --comment-utf16      store the comment as UTF-16 even when it is ASCII only\n"
     "  --service-blocks N   N empty service blocks (\"PAD\") before the entries: with\n"
     "                       --encrypt-headers each costs the reader a key derivation\n"
@@ -317,10 +319,12 @@ std::vector<PackedEntry> AttachBlocks(std::vector<DiskEntry> entries, bool strea
   return out;
 }
 
-// The script's notes, one line each on the standard error.
+// The script's notes and findings, one line each on the standard error.
 void ReportScript(const std::string& path, const ScriptFile& script) {
   for (const std::string& note : script.notes)
     fprintf(stderr, "yulwriter: %s: %s\n", path.c_str(), note.c_str());
+  for (const ScriptFinding& f : CheckScript(script.text, script.unicode))
+    fprintf(stderr, "yulwriter: %s:%d: %s\n", path.c_str(), f.line, f.message.c_str());
 }
 
 int Run(const CliOptions& o) {
