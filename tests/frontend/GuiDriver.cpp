@@ -8,6 +8,8 @@
 //   GuiDriver <module.exe> <script> <mark-dir> [NAME=value...]
 //
 // The wrapper marks each screenshot it has taken with a file in <mark-dir>.
+// Scripts are saved in UTF-8; the driver reads each line into the ANSI code
+// page, in which it names windows, texts and files.
 //
 // Every ${NAME} in a script line is replaced by its value first (MODULE is
 // always defined). Commands:
@@ -1099,6 +1101,20 @@ bool RunTable(Driver& d, const std::vector<std::string>& lines, size_t* at) {
   return true;
 }
 
+// A script line, saved in UTF-8, in the ANSI code page in which the driver
+// and the programs it drives name windows, texts and files.
+std::string AnsiOfUtf8(const std::string& line) {
+  const int size = static_cast<int>(line.size());
+  const int units = MultiByteToWideChar(CP_UTF8, 0, line.data(), size, nullptr, 0);
+  std::wstring wide(static_cast<size_t>(units), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, line.data(), size, wide.data(), units);
+  const int bytes =
+      WideCharToMultiByte(CP_ACP, 0, wide.data(), units, nullptr, 0, nullptr, nullptr);
+  std::string ansi(static_cast<size_t>(bytes), '\0');
+  WideCharToMultiByte(CP_ACP, 0, wide.data(), units, ansi.data(), bytes, nullptr, nullptr);
+  return ansi;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -1124,7 +1140,7 @@ int main(int argc, char** argv) {
   for (std::string line; std::getline(script, line);) {
     if (!line.empty() && line.back() == '\r')
       line.pop_back();
-    lines.push_back(line);
+    lines.push_back(AnsiOfUtf8(line));
   }
   for (size_t i = 0; i < lines.size(); i++) {
     const bool done = FirstWord(lines[i]) == "rows" ? RunTable(d, lines, &i) : Run(d, lines[i]);
