@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Checks on the built modules: each imports system DLLs only, carries its
-# manifest with the matching processor architecture, the i686 one (the one
+# Checks on the built modules: each imports only libraries that the system
+# maps before it would search the module's own folder (where anyone may have
+# put a file of that name), carries its manifest with the matching processor
+# architecture, the i686 one (the one
 # shipped) has its whole stack committed (its code has no stack probes) and
 # stays within its size limit, and neither holds the archive marker (not even
 # its first six bytes, at which the catalog scan stops) nor the translation
@@ -8,7 +10,11 @@
 # would find the module itself).
 #   module-checks.sh <module.exe> <objdump> <architecture>  [more triples...]
 set -uo pipefail
-allowed='^(KERNEL32|USER32|GDI32|COMCTL32|COMDLG32|SHELL32|OLE32|OLEAUT32|ADVAPI32|SHLWAPI)\.dll$'
+# The known system libraries (mapped from the system's own list) and the
+# common controls, which the manifest's dependency takes from the
+# side-by-side store.
+known='^(KERNEL32|USER32|GDI32|COMDLG32|SHELL32|OLE32|OLEAUT32|ADVAPI32|SHLWAPI)\.DLL$'
+controls='name="Microsoft.Windows.Common-Controls" version="6.0.0.0"'
 shipped_size_limit=122880
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
@@ -16,9 +22,16 @@ fail() { echo "FAIL: $*"; failed=1; }
 while [ $# -ge 3 ]; do
   module=$1 objdump=$2 arch=$3; shift 3
   [ -f "$module" ] || { fail "$module missing"; continue; }
-  while read -r dll; do
-    [[ ${dll^^} =~ ${allowed^^} ]] || fail "$module imports $dll"
-  done < <("$objdump" -p "$module" | sed -n 's/^\s*DLL Name: //p')
+  mapfile -t imports < <("$objdump" -p "$module" | sed -n 's/^\s*DLL Name: //p')
+  echo "$module imports: ${imports[*]}"
+  for dll in "${imports[@]}"; do
+    if [ "${dll^^}" = COMCTL32.DLL ]; then
+      grep -aqF "$controls" "$module" \
+        || fail "$module imports $dll without the manifest's dependency on the common controls"
+    elif ! [[ ${dll^^} =~ $known ]]; then
+      fail "$module imports $dll, which is not a known system library"
+    fi
+  done
   archs=$(grep -ao 'processorArchitecture="[^"]*"' "$module" | sort | uniq -c | awk '{print $1, $2}')
   [ "$archs" = "2 processorArchitecture=\"$arch\"" ] \
     || fail "$module: manifest architectures are '$archs', expected two of $arch"
