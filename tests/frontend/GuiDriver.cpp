@@ -804,6 +804,13 @@ std::map<std::string, bool> Listing(const std::string& folder) {
   return names;
 }
 
+bool ExpectEmpty(const std::string& folder) {
+  std::string names;
+  for (const auto& [name, isFolder] : Listing(folder))
+    names += " " + name;
+  return names.empty() || Fail(folder + " holds" + names);
+}
+
 bool ExpectSameTree(const std::string& a, const std::string& b) {
   std::map<std::string, bool> left = Listing(a), right = Listing(b);
   for (const auto& [name, folder] : left) {
@@ -930,7 +937,7 @@ bool RunFileCommand(const std::string& command, const std::string& rest, bool* k
   if (command == "expect-missing")
     return ExpectMissing(path);
   if (command == "expect-empty")
-    return Listing(path).empty() || Fail(path + " holds files");
+    return ExpectEmpty(path);
   if (command == "expect-same-tree")
     return ExpectSameTree(path, text);
   if (command == "corrupt")
