@@ -11,6 +11,7 @@
 #include "frontend/MessageCatalog.h"
 #include "frontend/SetupScript.h"
 #include "frontend/StartDialog.h"
+#include "frontend/SystemLibraries.h"
 #include "frontend/UiModules.h"
 #include "platform/ErrorState.h"
 #include "platform/Memory.h"
@@ -51,6 +52,7 @@ void ReadModulePath() {
 }
 
 void StartUp() {
+  RestrictLibrarySearch();
   FillLeadByteTable(gLeadByteTable);
   const char* commandLine = GetCommandLineA();
   if (commandLine != nullptr) {

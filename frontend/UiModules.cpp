@@ -4,13 +4,18 @@
 
 #include <commctrl.h>
 
+#include "frontend/SystemLibraries.h"
+
 namespace {
 
 constexpr DWORD kAllControlClasses = 0x7FF;  // ICC_LISTVIEW_CLASSES .. ICC_COOL_CLASSES
 
+// The common controls are the ones the import bound, which the manifest
+// takes from the side-by-side store: the system folder's file is an older
+// version whose classes the dialogs do not use, so nothing is loaded here.
 void InitAllCommonControls() {
   InitCommonControls();
-  HMODULE comctl = LoadLibraryA("COMCTL32.DLL");
+  HMODULE comctl = GetModuleHandleA("COMCTL32.DLL");
   if (comctl == nullptr)
     return;
   using InitEx = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
@@ -22,14 +27,13 @@ void InitAllCommonControls() {
     init.dwICC = kAllControlClasses;
     initEx(&init);
   }
-  FreeLibrary(comctl);
 }
 
 }  // namespace
 
 UiModules::UiModules() {
-  riched32 = LoadLibraryA("riched32.dll");
-  riched20 = LoadLibraryA("riched20.dll");
+  riched32 = LoadSystemLibrary("riched32.dll");
+  riched20 = LoadSystemLibrary("riched20.dll");
   InitAllCommonControls();
 }
 
