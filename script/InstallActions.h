@@ -20,11 +20,12 @@ void RunSetupProgram(char* command, bool presetup, const LaunchContext& context)
 // Until the process has ended, dropping the thread's queued messages.
 void WaitForProcess(HANDLE process);
 
-// A free name for the temporary folder (1024 characters), remembered as the
-// one this run may remove.
+// Creates the temporary folder under the first free name (1024 characters)
+// and remembers it as the one this run may remove; when none can be
+// created, the name is given but nothing is remembered.
 void MakeTempFolderName(char* folder);
-// Deletes the temporary folder this run created, when it is the current
-// folder and the question was not declined.
+// Deletes the temporary folder this run created, leaving the current
+// folder first when it is that one.
 void RemoveTempFolder();
 
 // Deletes a folder with everything in it, silently.

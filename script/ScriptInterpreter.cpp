@@ -162,10 +162,8 @@ void AskTempModeQuestion(ScriptHost& host, const ScriptLine& line) {
   }
   UnescapeMessageText(question);
   question[kQuestionLimit] = '\0';
-  if (!host.AskYesNo(question, title)) {
-    gKeepTempFolder = true;
+  if (!host.AskYesNo(question, title))
     host.CancelInstallation();
-  }
 }
 
 void RunTempMode(ScriptHost& host, const ScriptLine& line, ScriptPhase phase) {

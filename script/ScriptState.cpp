@@ -5,6 +5,5 @@ char* gCollectedText;
 char* gLicenseText;
 bool gSavePathEnabled;
 char gDefaultDestination[kScriptPathSize];
-bool gKeepTempFolder;
 char gTempFolderName[kScriptPathSize];
 const char* const gTempFolderPrefix = "YulSFX";

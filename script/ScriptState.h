@@ -1,6 +1,6 @@
 // The state the setup script keeps across its phases and the installation
 // actions read: the texts it collects for the front end, the remembered
-// destination's switch and default, and the temporary folder this run named.
+// destination's switch and default, and the temporary folder this run created.
 // Every value starts at zero or empty (no static constructor runs in the
 // module).
 #pragma once
@@ -17,8 +17,6 @@ extern char* gLicenseText;
 // SavePath was seen; the destination the last Path command built.
 extern bool gSavePathEnabled;
 extern char gDefaultDestination[kScriptPathSize];
-// The TempMode question was declined: the temporary folder stays.
-extern bool gKeepTempFolder;
-// The full name of the temporary folder this run chose; empty when none.
+// The full name of the temporary folder this run created; empty when none.
 extern char gTempFolderName[kScriptPathSize];
 extern const char* const gTempFolderPrefix;

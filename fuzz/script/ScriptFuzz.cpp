@@ -29,6 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FreeMemory(gCollectedText);
   FreeMemory(gLicenseText);
   gCollectedText = gLicenseText = nullptr;
-  gSavePathEnabled = gKeepTempFolder = false;
+  gSavePathEnabled = false;
   return 0;
 }

@@ -1,19 +1,23 @@
 // The installation actions on the real system (under Wine): the destination
 // from Path values, the remembered destination's value name, Delete by mask
-// in the destination only, the removal of only the temporary folder this run
-// made (also when it is released late), and the name of a shortcut.
+// in the destination only, the temporary folder created when it is named and
+// the removal of only that folder (also when it is released late), and the
+// name of a shortcut.
 #include <windows.h>
 #include <shlobj.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
 
 #include "script/InstallActions.h"
+#include "script/ScriptInterpreter.h"
 #include "script/ScriptState.h"
 #include "tests/platform/Win32TestFolder.h"
+#include "tests/script/RecordingHost.h"
 
 namespace {
 
@@ -126,17 +130,59 @@ TEST_F(ShortcutTest, LinkNameNeverNamesAStream) {
   }
 }
 
+// The temporary folders are named in a folder of the test's own.
 class TempFolderTest : public Win32TestFolder {
 protected:
+  void SetUp() override {
+    Win32TestFolder::SetUp();
+    std::filesystem::create_directories(Path("temp"));
+    SetTempPath(Path("temp"));
+  }
+
   void TearDown() override {
+    RemoveTempFolder();
     gTempFolderName[0] = '\0';
-    gKeepTempFolder = false;
+    SetTempPath(savedTemp_);
     Win32TestFolder::TearDown();
   }
+
+  void SetTempPath(const std::string& path) { SetEnvironmentVariableA("TMP", path.c_str()); }
+
+  std::string savedTemp_ = std::getenv("TMP") != nullptr ? std::getenv("TMP") : "";
 };
 
+// The folder is created when it is named, under the first name that is
+// free (a folder or a file may hold the others), once a run, and goes at
+// the end of a run that never entered it, the question declined; where none
+// can be created, the name is given and nothing is left to remove.
+TEST_F(TempFolderTest, CreatesItsFolderWhenNamed) {
+  std::filesystem::create_directories(Path("temp\\YulSFX0"));
+  WriteAll(Path("temp\\YulSFX1"), "x");
+  char folder[kScriptPathSize];
+  MakeTempFolderName(folder);
+  EXPECT_EQ(folder, Path("temp\\YulSFX2"));
+  EXPECT_TRUE(IsFolder(folder));
+  MakeTempFolderName(folder);  // a second TempMode line
+  EXPECT_EQ(folder, Path("temp\\YulSFX2"));
+  EXPECT_FALSE(Exists(Path("temp\\YulSFX3")));
+
+  RecordingHost host;
+  host.answerYes = false;
+  RunScriptPhase(host, "TempMode=Go?", PhaseTempFolder);
+  RemoveTempFolder();
+  EXPECT_FALSE(Exists(folder));
+  EXPECT_TRUE(IsFolder(Path("temp\\YulSFX0")));
+  EXPECT_TRUE(Exists(Path("temp\\YulSFX1")));
+
+  SetTempPath(Path("missing"));
+  MakeTempFolderName(folder);
+  EXPECT_EQ(folder, Path("missing\\YulSFX0"));
+  EXPECT_STREQ(gTempFolderName, "");
+}
+
 // A folder named like a temporary folder that this run did not make stays,
-// and so does this run's own after the question was declined.
+// also as the current folder, and so does the one it made while the
+// question is asked; the one it made goes, entered or not.
 TEST_F(TempFolderTest, RemovesOnlyItsOwnFolder) {
   std::filesystem::create_directories(Path("YulSFX0"));
   SetCurrentDirectoryA(Path("YulSFX0").c_str());
@@ -145,18 +191,14 @@ TEST_F(TempFolderTest, RemovesOnlyItsOwnFolder) {
 
   char folder[kScriptPathSize];
   MakeTempFolderName(folder);
+  EXPECT_EQ(folder, Path("temp\\YulSFX0"));
+  RemoveTempFolder();
   EXPECT_FALSE(Exists(folder));
-  EXPECT_NE(std::string(folder).find("YulSFX"), std::string::npos);
-  RemoveTempFolder();  // not created yet, and not the current folder
   EXPECT_TRUE(IsFolder(Path("YulSFX0")));
 
-  ASSERT_TRUE(CreateDirectoryA(folder, nullptr));
+  MakeTempFolderName(folder);
   WriteAll(std::string(folder) + "\\setup.exe", "x");
   SetCurrentDirectoryA(folder);
-  gKeepTempFolder = true;
-  RemoveTempFolder();
-  EXPECT_TRUE(IsFolder(folder));
-  gKeepTempFolder = false;
   RemoveTempFolder();
   EXPECT_FALSE(Exists(folder));
   EXPECT_TRUE(IsFolder(Path("YulSFX0")));
@@ -169,7 +211,6 @@ TEST_F(TempFolderTest, RemovesItsFolderOnceReleased) {
   std::filesystem::create_directories(Path("YulSFX0"));
   char folder[kScriptPathSize];
   MakeTempFolderName(folder);
-  ASSERT_TRUE(CreateDirectoryA(folder, nullptr));
   WriteAll(std::string(folder) + "\\setup.exe", "x");
   HANDLE held = CreateFileA(folder, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);

@@ -30,7 +30,6 @@ protected:
     gCollectedText = gLicenseText = nullptr;
     gSavePathEnabled = false;
     gDefaultDestination[0] = '\0';
-    gKeepTempFolder = false;
   }
 
   std::vector<std::string> Run(const std::string& script, ScriptPhase phase) {
@@ -181,7 +180,6 @@ TEST_F(ScriptInterpreterTest, TempModeQuestion) {
   host.answerYes = false;
   EXPECT_EQ(Run("TempMode=Go?,T\nTitle=x", PhaseTempFolder),
             (Calls{"temp folder", "destination T:\\YulSFX0", "ask Go? | T", "cancel"}));
-  EXPECT_TRUE(gKeepTempFolder);
   host.silentFromCommandLine = true;
   EXPECT_EQ(Run("TempMode=Go?,T", PhaseTempFolder),
             (Calls{"temp folder", "destination T:\\YulSFX0"}));
