@@ -18,6 +18,7 @@
 #include "platform/UiCallbacks.h"
 #include "platform/WideWin32.h"
 #include "resources/MessageIds.h"
+#include "script/InstallActions.h"
 
 namespace {
 
@@ -133,6 +134,12 @@ bool BuildRelaunchParameters(const char* destination, const char* password,
 }
 
 bool EnterDestination(HWND dialog, const char* destination) {
+  // In temporary mode the module works only in the folder it created for
+  // the run, never in what another program put under its name since.
+  if (gTempMode && !IsOwnTempFolder(destination)) {
+    ShowFolderError(dialog, destination);
+    return false;
+  }
   // The elevated copy must find the same folder, though this process may
   // have entered it by then: it gets the full path, taken before the
   // current folder changes.

@@ -19,7 +19,8 @@ bool BuildRelaunchParameters(const char* destination, const char* password,
                              const char* setupParameters, char* out, size_t size);
 
 // Creates the destination folder, makes it the current folder and checks
-// that files can be created in it. On denied access, outside an elevated
+// that files can be created in it; in temporary mode only the folder this
+// run created is taken. On denied access, outside an elevated
 // copy, starts the elevated copy (gElevatedProcess); on any other failure,
 // or when the copy cannot be started, shows the folder error and records
 // exit code 1. True when the installation can go on here.

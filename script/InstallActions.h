@@ -24,8 +24,12 @@ void WaitForProcess(HANDLE process);
 // and remembers it as the one this run may remove; when none can be
 // created, the name is given but nothing is remembered.
 void MakeTempFolderName(char* folder);
+// The name is that of the temporary folder this run created and still
+// leads to that very folder, and not to a link put in its place.
+bool IsOwnTempFolder(const char* name);
 // Deletes the temporary folder this run created, leaving the current
-// folder first when it is that one.
+// folder first when it is that one; a folder that is no longer that one
+// is left alone.
 void RemoveTempFolder();
 
 // Deletes a folder with everything in it, silently.

@@ -1,6 +1,6 @@
 // The GUI driver's commands on the system around the module under test (see
 // GuiSystemState.h): the registry, files held open, deletions queued for the
-// next restart, and snapshots of folder trees.
+// next restart, snapshots of folder trees, and folder links.
 #include "tests/frontend/GuiSystemState.h"
 
 #include <windows.h>
@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <set>
 #include <sstream>
+
+#include "tests/platform/FolderLinks.h"
 
 namespace {
 
@@ -273,6 +275,39 @@ bool RecordTree(const std::string& folder) {
   return true;
 }
 
+// ---------------------------------------------------------------------------
+// Folder links
+// ---------------------------------------------------------------------------
+
+// "<path>|<second path>" of the link commands.
+bool SplitPaths(const std::string& text, std::string* first, std::string* second) {
+  const size_t bar = text.find('|');
+  if (bar == std::string::npos)
+    return Fail("two paths expected: " + text);
+  *first = text.substr(0, bar);
+  *second = text.substr(bar + 1);
+  return true;
+}
+
+bool MakeLink(const std::string& rest) {
+  std::string link, target;
+  return SplitPaths(rest, &link, &target) &&
+         (folder_links::MakeFolderLink(link, target) || Fail("cannot link " + link));
+}
+
+bool MoveAside(const std::string& rest) {
+  std::string path, newPath;
+  if (!SplitPaths(rest, &path, &newPath))
+    return false;
+  if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES)
+    return true;
+  return folder_links::MoveAside(path, newPath) || Fail("cannot move " + path + " aside");
+}
+
+bool RemoveLink(const std::string& link) {
+  return folder_links::RemoveFolderLink(link) || Fail("cannot remove the link " + link);
+}
+
 std::string SpecialFolder(int csidl) {
   char path[MAX_PATH] = "";
   SHGetSpecialFolderPathA(nullptr, path, csidl, TRUE);
@@ -314,6 +349,12 @@ bool RunSystemCommand(const std::string& command, const std::string& rest, bool*
     return ExpectPendingDelete(rest);
   if (command == "record-tree")
     return RecordTree(rest);
+  if (command == "make-link")
+    return MakeLink(rest);
+  if (command == "move-aside")
+    return MoveAside(rest);
+  if (command == "remove-link")
+    return RemoveLink(rest);
   if (command == "expect-tree-changes") {
     const size_t bar = rest.find('|');
     return ExpectTreeChanges(rest.substr(0, bar),

@@ -1,7 +1,8 @@
 // The GUI driver's commands on the state of the system around the module
 // under test: registry keys, files held open, deletions queued for the next
 // restart, snapshots of folder trees (to show that nothing was written
-// outside the places a test names) and the shell's special folders.
+// outside the places a test names), the shell's special folders and folder
+// links.
 #pragma once
 
 #include <map>
@@ -34,4 +35,10 @@ void DefineSystemVariables(std::map<std::string, std::string>* variables);
 //   expect-tree-changes <folder>|<path>|...    what changed below the folder since
 //                                              it was recorded is exactly these paths
 //                                              ("<path>\*": that folder and anything in it)
+//   make-link <link>|<folder>                  a symbolic link to the folder (one left
+//                                              there before is replaced)
+//   move-aside <path>|<new path>               rename it when it exists, also while a
+//                                              program holds it, as a process outside
+//                                              Wine can
+//   remove-link <link>                         the link itself, when there is one
 bool RunSystemCommand(const std::string& command, const std::string& rest, bool* known);

@@ -12,10 +12,12 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "script/InstallActions.h"
 #include "script/ScriptInterpreter.h"
 #include "script/ScriptState.h"
+#include "tests/platform/FolderLinks.h"
 #include "tests/platform/Win32TestFolder.h"
 #include "tests/script/RecordingHost.h"
 
@@ -142,11 +144,20 @@ protected:
   void TearDown() override {
     RemoveTempFolder();
     gTempFolderName[0] = '\0';
+    for (const std::string& link : links_)
+      EXPECT_TRUE(folder_links::RemoveFolderLink(link)) << link;
     SetTempPath(savedTemp_);
     Win32TestFolder::TearDown();
   }
 
   void SetTempPath(const std::string& path) { SetEnvironmentVariableA("TMP", path.c_str()); }
+
+  bool MakeLink(const std::string& link, const std::string& target) {
+    links_.push_back(link);
+    return folder_links::MakeFolderLink(link, target);
+  }
+
+  std::vector<std::string> links_;
 
   std::string savedTemp_ = std::getenv("TMP") != nullptr ? std::getenv("TMP") : "";
 };
@@ -202,6 +213,27 @@ TEST_F(TempFolderTest, RemovesOnlyItsOwnFolder) {
   RemoveTempFolder();
   EXPECT_FALSE(Exists(folder));
   EXPECT_TRUE(IsFolder(Path("YulSFX0")));
+}
+
+// Another program may put a link to a folder of its own in the place of
+// the temporary folder (a process outside the system's sharing rules can
+// move the held folder aside): the name no longer leads to the folder this
+// run created, which Install would refuse, and the removal leaves the link
+// and the folder it leads to alone, also as the current folder.
+TEST_F(TempFolderTest, LeavesALinkInItsPlaceAlone) {
+  std::filesystem::create_directories(Path("other"));
+  WriteAll(Path("other\\keep.txt"), "k");
+  char folder[kScriptPathSize];
+  MakeTempFolderName(folder);
+  EXPECT_TRUE(IsOwnTempFolder(folder));
+  EXPECT_FALSE(IsOwnTempFolder(Path("other").c_str()));
+  ASSERT_TRUE(folder_links::MoveAside(folder, Path("temp\\moved")));
+  ASSERT_TRUE(MakeLink(folder, Path("other")));
+  EXPECT_FALSE(IsOwnTempFolder(folder));
+  SetCurrentDirectoryA(folder);
+  RemoveTempFolder();
+  EXPECT_EQ(ReadAll(Path("other\\keep.txt")), "k");
+  EXPECT_TRUE(IsFolder(folder));
 }
 
 // A program the Setup program left running may hold the emptied folder for
