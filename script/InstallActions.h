@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include "platform/Text.h"
+
 // What a program launch needs of the front end.
 struct LaunchContext {
   bool tempMode;           // wait for a Setup program too
@@ -31,6 +33,11 @@ bool IsOwnTempFolder(const char* name);
 // folder first when it is that one; a folder that is no longer that one
 // is left alone.
 void RemoveTempFolder();
+
+// Deletes everything inside the folder (a wide path in a buffer of 1024
+// characters, as it was again at the end), never following a link or a
+// junction: a reparse point is removed as itself. NT only.
+void RemoveFolderContents(WideChar* folder);
 
 // Deletes a folder with everything in it, silently.
 void DeleteFolderTree(const char* name);

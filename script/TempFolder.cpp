@@ -17,6 +17,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
+#include "platform/WideWin32.h"
 #include "script/InstallActions.h"
 #include "script/ScriptState.h"
 
@@ -69,6 +70,22 @@ void HoldCreatedFolder(const char* name) {
     GetFileInformationByHandle(gHeldFolder, &gCreatedFolder);
 }
 
+// One attempt at removing the folder; true when it is gone, or when the
+// name no longer leads to the folder this run created.
+bool TryRemoval(WideChar* folder) {
+  // Windows 9x knows no links: the shell's tree deletion is safe there.
+  if (GetNtMajorVersion() == 0) {
+    DeleteFolderTree(gTempFolderName);
+    return GetFileAttributesA(gTempFolderName) == INVALID_FILE_ATTRIBUTES;
+  }
+  HANDLE held = HoldOwnFolder(gTempFolderName);
+  if (held == nullptr)
+    return true;
+  RemoveFolderContents(folder);
+  CloseFolder(&held);
+  return RemoveDirectoryW(AsWin(folder)) != FALSE;
+}
+
 }  // namespace
 
 void MakeTempFolderName(char* folder) {
@@ -116,17 +133,17 @@ void RemoveTempFolder() {
   if (length != 0 && length < sizeof current && CompareNoCase(current, gTempFolderName) == 0)
     SetCurrentDirectoryA("..");
   // Deleting the folder needs delete access, which the hold denies to this
-  // process too: it is let go, and each attempt checks the folder again.
+  // process too: it is let go, and each attempt holds the folder again
+  // while it empties it.
   CloseFolder(&gHeldFolder);
+  WideChar folder[kScriptPathSize];
   // What the Setup program leaves behind may keep the folder as its current
   // folder for a moment after the program has ended (the console host of a
   // console program, a program it started), and until then the emptied
   // folder itself cannot go: the removal is tried again for a while.
-  for (int tries = 1; IsOwnTempFolder(gTempFolderName); tries++) {
-    DeleteFolderTree(gTempFolderName);
-    if (GetFileAttributesA(gTempFolderName) == INVALID_FILE_ATTRIBUTES || tries == kRemoveTries)
-      break;
-    Sleep(kRemoveRetryMs);
+  if (AnsiToWide(gTempFolderName, folder, kScriptPathSize)) {
+    for (int tries = 1; !TryRemoval(folder) && tries < kRemoveTries; tries++)
+      Sleep(kRemoveRetryMs);
   }
   gTempFolderName[0] = '\0';
 }

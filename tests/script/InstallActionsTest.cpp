@@ -236,6 +236,33 @@ TEST_F(TempFolderTest, LeavesALinkInItsPlaceAlone) {
   EXPECT_TRUE(IsFolder(folder));
 }
 
+// Everything inside the temporary folder goes, read-only files and
+// subfolders too, but a link in it is removed as itself and never entered:
+// the folder it leads to keeps all it holds, read-only as it was. (Wine
+// removes what a link leads to rather than the link, and fails while that
+// holds files, so there the link stays, and the folder with it.)
+TEST_F(TempFolderTest, RemovesALinkInsideAsItself) {
+  std::filesystem::create_directories(Path("other\\inner"));
+  WriteAll(Path("other\\inner\\keep.txt"), "k");
+  WriteAll(Path("other\\locked.txt"), "r");
+  SetFileAttributesA(Path("other\\locked.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+  char folder[kScriptPathSize];
+  MakeTempFolderName(folder);
+  const std::string inside = std::string(folder) + "\\";
+  std::filesystem::create_directories(inside + "sub");
+  WriteAll(inside + "sub\\data.txt", "d");
+  WriteAll(inside + "readonly.txt", "r");
+  SetFileAttributesA((inside + "readonly.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+  ASSERT_TRUE(MakeLink(inside + "linked", Path("other")));
+  SetCurrentDirectoryA(folder);
+  RemoveTempFolder();
+  EXPECT_EQ(ReadAll(Path("other\\inner\\keep.txt")), "k");
+  EXPECT_NE(GetFileAttributesA(Path("other\\locked.txt").c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+  SetFileAttributesA(Path("other\\locked.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_FALSE(Exists(inside + "sub"));
+  EXPECT_FALSE(Exists(inside + "readonly.txt"));
+}
+
 // A program the Setup program left running may hold the emptied folder for
 // a moment after the module's wait has ended: the folder still goes once it
 // is released, and the folder beside it stays.
