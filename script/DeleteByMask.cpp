@@ -16,7 +16,10 @@ namespace {
 constexpr size_t kRootLimit = 4;
 constexpr int32_t kNt4 = 4;
 constexpr unsigned kMaxRenameTries = 1000;
-constexpr FILEOP_FLAGS kSilentDelete = FOF_SILENT | FOF_NOCONFIRMATION;
+// No error interface either: a file that cannot be deleted is dealt with
+// here, and the shell would show a box for each one (and for each retry of
+// the temporary folder's removal on Windows 9x).
+constexpr FILEOP_FLAGS kSilentDelete = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOERRORUI;
 
 bool IsRootFolder(const char* folder) {
   if (strlen(folder) < kRootLimit)

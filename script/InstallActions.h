@@ -39,7 +39,7 @@ void RemoveTempFolder();
 // junction: a reparse point is removed as itself. NT only.
 void RemoveFolderContents(WideChar* folder);
 
-// Deletes a folder with everything in it, silently.
+// Deletes a folder with everything in it, silently, with no error box.
 void DeleteFolderTree(const char* name);
 // Deletes what the mask, relative to the current folder, matches there.
 void DeleteByMask(const char* value);
