@@ -3,7 +3,7 @@
 // others have their code points beside them.
 #include "viewer/HtmlEntities.h"
 
-#include <string.h>
+#include "viewer/TextConversions.h"
 
 namespace {
 
@@ -30,33 +30,16 @@ constexpr uint16_t kOtherCodePoints[] = {
     0x201E, 0x2020, 0x2021, 0x2022, 0x2026, 0x2030, 0x2039, 0x203A, 0x20AC, 0x2122,
 };
 
-constexpr size_t CountWords(const char* list) {
-  size_t words = 0;
-  for (; *list != '\0'; list++)
-    words += *list == ' ' ? 1 : 0;
-  return words;
-}
 static_assert(CountWords(kLatin1Names) == 0x100 - kLatin1First, "one name for each character");
 static_assert(CountWords(kOtherNames) == sizeof kOtherCodePoints / sizeof kOtherCodePoints[0],
               "one code point for each name");
 
-// The place of the name among the blank-ended words of list, or -1.
-int FindWord(const char* list, const char* name, size_t length) {
-  for (int place = 0; *list != '\0'; place++) {
-    const char* end = strchr(list, ' ');
-    if (static_cast<size_t>(end - list) == length && memcmp(list, name, length) == 0)
-      return place;
-    list = end + 1;
-  }
-  return -1;
-}
-
 }  // namespace
 
 uint32_t FindNamedEntity(const char* name, size_t length) {
-  int place = FindWord(kLatin1Names, name, length);
+  int place = FindWord(kLatin1Names, name, length, 0);
   if (place >= 0)
     return kLatin1First + static_cast<uint32_t>(place);
-  place = FindWord(kOtherNames, name, length);
+  place = FindWord(kOtherNames, name, length, 0);
   return place >= 0 ? kOtherCodePoints[place] : 0;
 }

@@ -1,6 +1,9 @@
 // The scans both conversions and the document builder share: the test that
-// tells HTML from plain text, and the case-blind comparison of tags.
+// tells HTML from plain text, the case-blind comparison of tags and the
+// look-up of a name in a list of words.
 #include "viewer/TextConversions.h"
+
+#include <string.h>
 
 namespace {
 
@@ -22,6 +25,18 @@ bool HasClosingTag(const char* text) {
     }
   }
   return false;
+}
+
+int FindWord(const char* list, const char* name, size_t length, char fold) {
+  for (int place = 0; *list != '\0'; place++) {
+    size_t i = 0;
+    while (i < length && list[i] != ' ' && (name[i] | fold) == list[i])
+      i++;
+    if (i == length && list[i] == ' ')
+      return place;
+    list = strchr(list, ' ') + 1;
+  }
+  return -1;
 }
 
 bool StartsWithNoCase(const char* text, const char* prefix) {

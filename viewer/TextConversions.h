@@ -17,6 +17,18 @@ bool HasClosingTag(const char* text);
 // Whether text begins with prefix, ASCII letters compared without case.
 bool StartsWithNoCase(const char* text, const char* prefix);
 
+// The place of name (length bytes) among the words of list, each ended by a
+// blank, or -1. Each byte of the name is compared with the bits of fold set
+// in it; 0 compares exactly.
+int FindWord(const char* list, const char* name, size_t length, char fold);
+// The number of words of such a list, for the checks of its tables.
+constexpr size_t CountWords(const char* list) {
+  size_t words = 0;
+  for (; *list != '\0'; list++)
+    words += *list == ' ' ? 1 : 0;
+  return words;
+}
+
 // The bytes PlainTextToHtml needs for a text of length bytes: at most six
 // for each character ("&nbsp;" for a blank) and the terminator. False when
 // that does not fit a size_t.
