@@ -1,6 +1,6 @@
 // The scans both conversions and the document builder share: the test that
 // tells HTML from plain text, the case-blind comparison of tags and the
-// look-up of a name in a list of words.
+// look-up of a name in a list of words (element and entity names).
 #include "viewer/TextConversions.h"
 
 #include <string.h>

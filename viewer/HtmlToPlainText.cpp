@@ -2,16 +2,18 @@
 // cannot be shown in the browser. A plain text is the licence or start text
 // as the archive gives it, so it is copied as it stands; only the "<br>"
 // that joins the script's Text lines becomes the line break it stands for.
-// An HTML text is read as a browser reads it: markup goes, entities become
-// their characters and white space collapses. One pass over the text; the
-// output only ever drops or shortens what it reads ("</p>" gives four bytes
-// for four, "<br>" two, an entity at most its own length), so it fits the
-// text's own length.
+// An HTML text is read as a browser reads it: markup goes, blocks, list
+// items and table rows take lines of their own (PlainLayout), entities
+// become their characters and white space collapses. A list's number can be
+// longer than the tag that asks for it, so a first pass over the text only
+// counts the bytes the second writes.
 #include <string.h>
 
 #include "platform/Memory.h"
 #include "platform/Text.h"
+#include "viewer/HtmlElements.h"
 #include "viewer/HtmlEntities.h"
+#include "viewer/PlainLayout.h"
 #include "viewer/TextConversions.h"
 
 namespace {
@@ -20,8 +22,11 @@ constexpr char kLineBreakTag[] = "<br>";
 constexpr size_t kLineBreakTagLength = sizeof kLineBreakTag - 1;
 constexpr int kEntityLongest = 19;  // the ';' at most this far after the '&'
 constexpr uint32_t kLastBasicCodePoint = 0xFFFF;
+constexpr WideChar kBullet = 0x2022;
+constexpr char kBulletStandIn = '-';  // where the code page has no bullet of one byte
 
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsHtmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // A browser reads a '<' as markup only before a letter, '/', '!' or '?':
 // any other '<' ("a < b") is text.
@@ -90,77 +95,122 @@ uint32_t EntityCodePoint(const char* name, size_t length) {
   return name[0] == '#' ? NumericCodePoint(name, length) : FindNamedEntity(name, length);
 }
 
-struct PlainWriter {
-  char* out;
-  size_t length;
-
-  void Put(char c) { out[length++] = c; }
-  void Put(const char* piece) {
-    while (*piece != '\0')
-      Put(*piece++);
-  }
-  // White space of HTML: one blank for a run of it.
-  void Blank() {
-    if (length == 0 || out[length - 1] != ' ')
-      Put(' ');
-  }
-};
+// The character of a code point (not 0) in the ANSI code page, into
+// kNameBufferSize bytes; false when the code page lacks it.
+bool ToAnsi(uint32_t codePoint, char* ansi) {
+  const WideChar wide[] = {static_cast<WideChar>(codePoint), 0};
+  return codePoint != 0 && WideToExactAnsi(wide, ansi);
+}
 
 // The character of the entity at text (an '&'), when the ANSI code page
 // has it and it takes no more bytes than the entity; returns the position
 // after the entity, or null when the '&' is shown as it stands. What the
 // code page lacks keeps its reference: a surrogate, or a no-break space in
 // the double-byte code pages.
-const char* PutEntity(const char* text, PlainWriter& w) {
+const char* PutEntity(const char* text, PlainLayout& lines) {
   const char* end = EntityEnd(text);
   if (end == nullptr)
     return nullptr;
   const size_t nameLength = static_cast<size_t>(end - text - 1);
-  const uint32_t codePoint = EntityCodePoint(text + 1, nameLength);
-  const WideChar wide[] = {static_cast<WideChar>(codePoint), 0};
   char ansi[kNameBufferSize];
-  if (codePoint == 0 || !WideToExactAnsi(wide, ansi) || strlen(ansi) > nameLength + 2)
+  if (!ToAnsi(EntityCodePoint(text + 1, nameLength), ansi) || strlen(ansi) > nameLength + 2)
     return nullptr;
-  w.Put(ansi);
+  for (const char* c = ansi; *c != '\0'; c++)
+    lines.Character(*c);
   return end + 1;
 }
 
-// What the control shows of the markup, entity, white space or character
-// at text: in HTML what a browser shows, in a plain text the character
-// itself. Returns the position after it.
-const char* PutNext(const char* text, bool html, PlainWriter& w) {
+// The line end at text, when there is one, is passed over: a browser drops
+// the one that directly follows "<pre>".
+const char* SkipLineEnd(const char* text) {
+  if (*text == '\r')
+    text++;
+  return *text == '\n' ? text + 1 : text;
+}
+
+// The markup at text: what its element asks of the lines. The element's
+// name runs up to white space, '/' or '>', as a browser reads it ("<p-x>"
+// names no paragraph; a comment or a processing instruction no element).
+// Returns the position after the markup.
+const char* PutTag(const char* text, PlainLayout& lines) {
+  const bool closing = text[1] == '/';
+  const char* name = text + (closing ? 2 : 1);
+  size_t length = 0;
+  while (name[length] != '\0' && name[length] != '>' && name[length] != '/' &&
+         !IsHtmlSpace(name[length]))
+    length++;
+  const char* after = SkipTag(text);
+  const HtmlElement element = FindHtmlElement(name, length);
+  lines.Tag(element, closing);
+  return element == HtmlElement::kPre && !closing ? SkipLineEnd(after) : after;
+}
+
+// White space of HTML: one blank for a run of it, but inside pre the blanks
+// and line ends as written.
+const char* PutSpace(const char* text, PlainLayout& lines) {
+  if (!lines.InPre()) {
+    lines.Blank();
+    return text + 1;
+  }
+  if (*text == '\r' || *text == '\n') {
+    lines.PreLineEnd();
+    return SkipLineEnd(text);
+  }
+  lines.Character(*text);
+  return text + 1;
+}
+
+// What a browser shows of the markup, entity, white space or character at
+// text. Returns the position after it.
+const char* PutNextHtml(const char* text, PlainLayout& lines) {
+  if (OpensMarkup(text))
+    return PutTag(text, lines);
+  if (*text == '&') {
+    if (const char* after = PutEntity(text, lines))
+      return after;
+  } else if (IsHtmlSpace(*text)) {
+    return PutSpace(text, lines);
+  }
+  lines.Character(*text);
+  return text + 1;
+}
+
+// A plain text's character as it stands; "<br>" a line break.
+const char* PutNextPlain(const char* text, PlainLayout& lines) {
   if (StartsWithNoCase(text, kLineBreakTag)) {
-    w.Put("\r\n");
+    lines.Raw('\r');
+    lines.Raw('\n');
     return text + kLineBreakTagLength;
   }
-  if (html) {
-    if (OpensMarkup(text)) {
-      if (StartsWithNoCase(text, "</p>"))
-        w.Put("\r\n\r\n");
-      return SkipTag(text);
-    }
-    if (*text == '&') {
-      if (const char* after = PutEntity(text, w))
-        return after;
-    } else if (*text == ' ' || *text == '\r' || *text == '\n') {
-      w.Blank();
-      return text + 1;
-    }
-  }
-  w.Put(*text);
+  lines.Raw(*text);
   return text + 1;
+}
+
+// The bullet of an unordered list's items where the ANSI code page has it
+// as one character of one byte.
+char ListBullet() {
+  char ansi[kNameBufferSize];
+  return ToAnsi(kBullet, ansi) && ansi[1] == '\0' ? ansi[0] : kBulletStandIn;
+}
+
+// The plain form of text into out, or, with out null, only its length.
+size_t PutPlainForm(const char* text, bool html, char bullet, char* out) {
+  PlainLayout lines(out, bullet);
+  while (*text != '\0')
+    text = html ? PutNextHtml(text, lines) : PutNextPlain(text, lines);
+  return lines.Length();
 }
 
 }  // namespace
 
 char* HtmlToPlainText(const char* text) {
-  char* out = static_cast<char*>(AllocMemory(strlen(text) + 1));
+  const bool html = HasClosingTag(text);
+  const char bullet = html ? ListBullet() : kBulletStandIn;
+  const size_t length = PutPlainForm(text, html, bullet, nullptr);
+  char* out = static_cast<char*>(AllocMemory(length + 1));
   if (out == nullptr)
     return nullptr;
-  const bool html = HasClosingTag(text);
-  PlainWriter w{out, 0};
-  while (*text != '\0')
-    text = PutNext(text, html, w);
-  out[w.length] = '\0';
+  PutPlainForm(text, html, bullet, out);
+  out[length] = '\0';
   return out;
 }

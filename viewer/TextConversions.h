@@ -19,7 +19,11 @@ bool StartsWithNoCase(const char* text, const char* prefix);
 
 // The place of name (length bytes) among the words of list, each ended by a
 // blank, or -1. Each byte of the name is compared with the bits of fold set
-// in it; 0 compares exactly.
+// in it: 0 for an exact comparison; kFoldAsciiCase, where the words are of
+// lower-case ASCII letters and digits, matches their letters in either case
+// (bytes 0x10 to 0x19 match the digits too, which does no harm in tag
+// names).
+constexpr char kFoldAsciiCase = 0x20;
 int FindWord(const char* list, const char* name, size_t length, char fold);
 // The number of words of such a list, for the checks of its tables.
 constexpr size_t CountWords(const char* list) {
@@ -48,11 +52,19 @@ bool PlainTextToHtml(const char* text, char* out, size_t size);
 // and anything between '<' and '>' included; only "<br>", which joins the
 // script's Text lines, becomes a line break. An HTML text shows what a
 // browser shows: tags are dropped ('<' is text unless a letter, '/', '!' or
-// '?' follows), "<br>" gives a line break and "</p>" an empty line,
-// "<style>" blocks go, line ends and runs of blanks become one blank, and
-// an entity ('&', a name and a ';' within the next 19 characters) becomes
-// its character in the ANSI code page; an entity that names no character
-// the code page has stays as it is written.
-// The result is never longer than the text: a new heap text (FreeMemory),
-// or null when no memory could be had.
+// '?' follows), "<style>" blocks go, white space becomes one blank, and an
+// entity ('&', a name and a ';' within the next 19 characters) becomes its
+// character in the ANSI code page; an entity that names no character the
+// code page has stays as it is written. Its lines are a browser's:
+// headings, paragraphs and pre stand apart by an empty line; div,
+// blockquote, address, dt, dd, tables, their rows and lists begin lines of
+// their own; a list item begins with its place and a full stop ("2. ") in
+// an ordered list, else with a bullet ('-' where the code page has no
+// one-byte bullet), indented in a list inside a list; a row's cells are
+// apart by a tab; "<br>" breaks a line and hr leaves an empty one; inside
+// pre the blanks and line ends stay as written. Runs of line breaks leave at
+// most one empty line, outside pre, and the text neither starts nor ends
+// with a line break.
+// The result is a new heap text (FreeMemory), or null when no memory could
+// be had.
 char* HtmlToPlainText(const char* text);

@@ -285,6 +285,9 @@ void TextSeeds(const fs::path& root) {
   texts.Add({}, Text("<html><body><p>Read <b>this</b> &amp; that</p></body></html>"));
   texts.Add({}, Text("plain  text\r\nwith   blanks\tand tabs\r\n"));
   texts.Add({}, Text("<meta charset=utf-8>caf\xC3\xA9 <br> <img src=x>"));
+  texts.Add({}, Text("<h1>Licence</h1><p>Terms<ol><li>one<li>two<ul><li>nested</ul></ol>"
+                     "<table><tr><th>A</th><td>b</td></tr></table><dl><dt>t<dd>d</dl>"
+                     "<pre>\r\n  as\twritten\r\n\r\n</pre><hr><DIV class=x>end</DIV>"));
 }
 
 void CatalogSeeds(const fs::path& root) {

@@ -1,8 +1,11 @@
 // The start and licence texts come from the archive's setup script: this
 // target feeds arbitrary text through the viewer's conversions and the
 // document builder, each into buffers of exactly their stated bounds, and
-// checks what must always hold: the plain form is never longer than the
-// text and is the text itself for a plain text without line break tags;
+// checks what must always hold: the plain form of a plain text is never
+// longer than the text and is the text itself without line break tags
+// (an HTML text's is counted before it is written, into a block of its
+// exact size, and outside pre has no empty line at its start or end nor
+// two in a row);
 // the HTML form never holds two blanks in a row, nor markup but "<br>" and
 // references; the document fits the block the viewer allocates for it, and
 // read as a browser reads it, a plain text's document shows what the
@@ -22,20 +25,38 @@
 
 namespace {
 
-bool HoldsLineBreakTag(const char* text) {
+bool HoldsNoCase(const char* text, const char* piece) {
   for (; *text != '\0'; text++) {
-    if (StartsWithNoCase(text, "<br>"))
+    if (StartsWithNoCase(text, piece))
       return true;
   }
   return false;
 }
 
+bool HoldsLineBreakTag(const char* text) { return HoldsNoCase(text, "<br>"); }
+
+// Outside pre and without references (which may stand for a line end), an
+// HTML text's line breaks are the markup's: none at the start or the end,
+// and never more than one empty line.
+void CheckHtmlLines(const char* text, const char* plain) {
+  if (strchr(text, '&') != nullptr || HoldsNoCase(text, "<pre"))
+    return;
+  const size_t length = strlen(plain);
+  CHECK(length < 2 ||
+        (memcmp(plain, "\r\n", 2) != 0 && memcmp(plain + length - 2, "\r\n", 2) != 0));
+  CHECK(strstr(plain, "\r\n\r\n\r\n") == nullptr);
+}
+
 void CheckPlainForm(const char* text, size_t length) {
   char* plain = HtmlToPlainText(text);
   CHECK(plain != nullptr);
-  CHECK(strlen(plain) <= length);
-  if (!HasClosingTag(text) && !HoldsLineBreakTag(text))
-    CHECK(strcmp(plain, text) == 0);
+  if (!HasClosingTag(text)) {
+    CHECK(strlen(plain) <= length);
+    if (!HoldsLineBreakTag(text))
+      CHECK(strcmp(plain, text) == 0);
+  } else {
+    CheckHtmlLines(text, plain);
+  }
   FreeMemory(plain);
 }
 
@@ -67,10 +88,12 @@ void CheckHtmlForm(const char* text, size_t length) {
   CHECK(MarksOnlyLineBreaks(html.data()));
 }
 
-// A browser collapses white space and the text's own "<html>" is left out
-// of the document, so only texts with neither are compared.
+// A browser collapses white space (tabs included) and runs of line breaks,
+// and the text's own "<html>" is left out of the document, so only texts
+// with none of them are compared.
 void CheckBrowserReading(const char* text, const char* content) {
-  if (HasClosingTag(text) || strpbrk(text, " \r\n") != nullptr || StartsWithNoCase(text, "<html>"))
+  if (HasClosingTag(text) || strpbrk(text, " \t\r\n") != nullptr || HoldsLineBreakTag(text) ||
+      StartsWithNoCase(text, "<html>"))
     return;
   char* shown = HtmlToPlainText(content);
   char* fallback = HtmlToPlainText(text);

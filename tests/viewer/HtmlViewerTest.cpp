@@ -89,7 +89,7 @@ TEST_F(HtmlViewerTest, PlainTextFallsBackAfterTheWait) {
 
 TEST_F(HtmlViewerTest, HtmlTextAndTheNextText) {
   Show("<p>Hello &amp; welcome</p><br>bye");
-  EXPECT_EQ(TextOf(dialog.placeholder), "Hello & welcome\r\n\r\n\r\nbye");
+  EXPECT_EQ(TextOf(dialog.placeholder), "Hello & welcome\r\n\r\nbye");
   Show("second text");
   EXPECT_EQ(TextOf(dialog.placeholder), "second text");
   EXPECT_EQ(dialog.ViewerChild(), nullptr);

@@ -16,6 +16,14 @@
 #include "platform/NativeOs.h"
 #endif
 
+// The marker of an unordered list's items: the bullet of code page 1252 (this
+// Wine's ANSI code page), and '-' natively, where the code page has none.
+#ifdef _WIN32
+#define BULLET "\x95"
+#else
+#define BULLET "-"
+#endif
+
 namespace {
 
 std::string Take(char* text) {
@@ -164,14 +172,14 @@ TEST(HtmlToPlainText, PlainTextStaysAsItIs) {
 // An HTML text shows what a browser shows: no markup, white space collapsed.
 TEST(HtmlToPlainText, HtmlAsABrowserShowsIt) {
   ExpectPlainForms({
-      {"<p>a\r\nb</p>", "a b\r\n\r\n"},
-      {"\r\nx</b>", " x"},
+      {"<p>a\r\nb</p>", "a b"},
+      {"\r\nx</b>", "x"},
       {"a  b</i>", "a b"},
       {"a \r\n b</i>", "a b"},
       {"x</P>y", "x\r\n\r\ny"},
       {"x<BR>y</i>", "x\r\ny"},
-      {"x<br/>y</i>", "xy"},
-      {"<br>\r\n</p>", "\r\n \r\n\r\n"},
+      {"x<br/>y</i>", "x\r\ny"},
+      {"<br>\r\n</p>", ""},
       {"</>", ""},
       {"a<unterminated</i>", "a"},
       // A '<' before anything but a letter, '/', '!' or '?' is text.
@@ -184,6 +192,124 @@ TEST(HtmlToPlainText, HtmlAsABrowserShowsIt) {
       {"<style type=x>body</style>z", "bodyz"},
       {"a<style>rest</i>", "a"},
   });
+}
+
+// The bullet the expectations hold is this code page's.
+void ExpectBulletOfThisCodePage() {
+#ifdef _WIN32
+  ASSERT_EQ(GetACP(), 1252u);
+#endif
+}
+
+// Blocks take the lines a browser gives them: headings and paragraphs stand
+// apart by an empty line, the other blocks begin a line; what the markup
+// owes collapses, and no text starts or ends with a line break.
+TEST(HtmlToPlainText, LinesOfBlocks) {
+  ExpectPlainForms({
+      {"<h1>Licence</h1><p>Read this.</p><h2>1. Grant of licence</h2><p>You may install</p>",
+       "Licence\r\n\r\nRead this.\r\n\r\n1. Grant of licence\r\n\r\nYou may install"},
+      {"a<h3>b</h3>c<h4>d</h4><h5>e</h5><h6>f</h6>g</p>",
+       "a\r\n\r\nb\r\n\r\nc\r\n\r\nd\r\n\r\ne\r\n\r\nf\r\n\r\ng"},
+      {"a<div>b</div>c<blockquote>d</blockquote><address>e</address>f</p>",
+       "a\r\nb\r\nc\r\nd\r\ne\r\nf"},
+      {"<dl><dt>Term</dt><dd>Meaning</dd><dt>Second<dd>Its meaning</dl>",
+       "Term\r\nMeaning\r\nSecond\r\nIts meaning"},
+      {"a<hr>b<hr/>c</p>", "a\r\n\r\nb\r\n\r\nc"},
+      // Uppercase tags, attributes, and tags that stay open.
+      {"<H2 CLASS=\"t\">Title</H2><P ALIGN=center>Text<BR/>more</P><Div\r\nid=x>z</DIV>",
+       "Title\r\n\r\nText\r\nmore\r\n\r\nz"},
+      {"<b>x</b><p>one<p>two<div>three<h1>four", "x\r\n\r\none\r\n\r\ntwo\r\nthree\r\n\r\nfour"},
+      // Runs of breaks leave one empty line; none at the start or the end.
+      {"<br><br><p>a</p><br><br><br><div></div><p></p>b<br><br><br>c<br></p><hr>",
+       "a\r\n\r\nb\r\n\r\nc"},
+      {"a<br>b</br>c</p>", "a\r\nb\r\nc"},
+      // White space around blocks and at the start of a line goes.
+      {"  <p>  a  </p>\r\n  <p>\tb\t</p>  ", "a\r\n\r\nb"},
+      {"a <b> </b> b\t\tc</p>", "a b c"},
+      // Elements of other names only go.
+      {"<span>a</span> <custom-tag>b</custom-tag> <p-x>c</p-x><pre-x>d<pr>e<ul2>f</p2>",
+       "a b cdef"},
+      {"<!--p-->a<?p x?>b</i>", "ab"},
+  });
+}
+
+// A list item begins a line with its place in an ordered list or with a
+// bullet; the items of a list inside a list are indented.
+TEST(HtmlToPlainText, ListItems) {
+  ExpectBulletOfThisCodePage();
+  std::string ten = "<ol>";
+  std::string tenShown;
+  for (int i = 1; i <= 10; i++) {
+    ten += "<li>x";
+    tenShown += (i > 1 ? "\r\n" : "") + std::to_string(i) + ". x";
+  }
+  const std::string eightDeep(7 * 4, ' ');
+  std::string tenDeep;
+  for (int i = 0; i < 10; i++)
+    tenDeep += "<ul>";
+  ExpectPlainForms({
+      {"manual<ul><li>manual</li><li>Sample notes</li>\r\n<li>A desktop shortcut</li></ul>end</p>",
+       "manual\r\n" BULLET " manual\r\n" BULLET " Sample notes\r\n" BULLET
+       " A desktop shortcut\r\nend"},
+      {"<ol><li>one<li>two</li><li> three </li></ol>", "1. one\r\n2. two\r\n3. three"},
+      {ten + "</ol>", tenShown},
+      {"<ol><li>Grant<ul><li>install</li><li>copy</ul></li><li>Limits<ol><li>no resale</ol></ol>"
+       "end</p>",
+       "1. Grant\r\n    " BULLET " install\r\n    " BULLET
+       " copy\r\n2. Limits\r\n    1. no resale\r\nend"},
+      // Each list counts its own items; an empty item counts its place.
+      {"<ol><li>a</ol><ol><li></li><li>b</li></ol>", "1. a\r\n2. b"},
+      {"<UL type=disc><LI value=7>item</LI></UL><Ol start=5><lI>first</Li></oL>",
+       BULLET " item\r\n1. first"},
+      {"<li>stray</li>", BULLET " stray"},
+      {"</ul></ol><li>x</li>", BULLET " x"},
+      {"<ul><li><p>One</p></li><li><p>Two</p></li></ul>", BULLET " One\r\n\r\n" BULLET " Two"},
+      // Lists deeper than eight are indented as eight deep.
+      {tenDeep + "<li>x</li></ul>", eightDeep + BULLET " x"},
+  });
+}
+
+// A row begins a line and its cells are apart by a tab, empty ones too;
+// blocks at the start and the end of a cell keep its row.
+TEST(HtmlToPlainText, TableRowsAndCells) {
+  ExpectBulletOfThisCodePage();
+  ExpectPlainForms({
+      {"<table><tr><th>Part</th><th>Size</th></tr>\r\n<tr><td> Core </td>\r\n<td>2 MB</td></tr>"
+       "</table>after",
+       "Part\tSize\r\nCore\t2 MB\r\nafter"},
+      {"<TR><TD></TD><TD>b</TD></TR><tr><td>c<td><td>d</tr>", "\tb\r\nc\t\td"},
+      {"<tr><td><p>a</p></td><td><p>b</p></td></tr>", "a\tb"},
+      {"<tr><td>Parts<ul><li>core</li><li>help</li></ul></td><td>all</td></tr>",
+       "Parts\r\n" BULLET " core\r\n" BULLET " help\tall"},
+      {"<tr><td>Parts</td><td><ul><li>core<li>help</ul></td></tr>",
+       "Parts\t" BULLET " core\r\n" BULLET " help"},
+      {"<ul><li><table><tr><td>a</td><td>b</td></tr></table></li></ul>", BULLET " a\tb"},
+  });
+}
+
+// Inside pre the blanks, tabs and line ends stay as written, all of them;
+// the line end right after "<pre>" goes, as a browser drops it.
+TEST(HtmlToPlainText, PreAsWritten) {
+  ExpectPlainForms({
+      {"<p>Run:</p><pre>\r\n  setup.exe /S\r\n\r\n\r\n\tdone  </pre>next  <b>x</b>",
+       "Run:\r\n\r\n  setup.exe /S\r\n\r\n\r\n\tdone  \r\n\r\nnext x"},
+      {"<PRE>a\nb\rc</PRE>", "a\r\nb\r\nc"},
+      {"<pre>\n\na<b> </b>&lt;b&gt;\n\n</pre>", "a <b>"},
+  });
+}
+
+// A list's numbers can make the plain form longer than the text: the
+// result is counted first and fills its block exactly, as the sanitizers
+// of the native build check.
+TEST(HtmlToPlainText, LongerThanTheText) {
+  std::string text = "<ol>";
+  std::string shown;
+  for (int i = 1; i <= 1500; i++) {
+    text += "<li>x";
+    shown += (i > 1 ? "\r\n" : "") + std::to_string(i) + ". x";
+  }
+  ASSERT_GT(shown.size(), text.size());
+  EXPECT_EQ(Take(HtmlToPlainText((text + "</ol>").c_str())), shown);
 }
 
 // Entities in HTML become their characters; what names none stays as it is
@@ -233,6 +359,7 @@ TEST(HtmlToPlainText, NoMemory) {
 
 // The default start text of STARTDLG (texts 150 to 155, each after a blank).
 TEST(HtmlToPlainText, DefaultStartText) {
+  ExpectBulletOfThisCodePage();
   const std::string text =
       " <ul><li>Press <b>Install</b> button to start extraction.</li><br><br>"
       " <li>Use <b>Browse</b> button to select the destination"
@@ -241,11 +368,11 @@ TEST(HtmlToPlainText, DefaultStartText) {
       " <lI>If the destination folder does not exist, it will be"
       " created automatically before extraction.</lI></ul>";
   EXPECT_EQ(Take(HtmlToPlainText(text.c_str())),
-            " Press Install button to start extraction.\r\n\r\n"
-            " Use Browse button to select the destination folder from the folders tree. It can "
-            "be also entered manually.\r\n\r\n"
-            " If the destination folder does not exist, it will be created automatically before "
-            "extraction.");
+            BULLET " Press Install button to start extraction.\r\n\r\n" BULLET
+                   " Use Browse button to select the destination folder from the folders tree. It "
+                   "can be also entered manually.\r\n\r\n" BULLET
+                   " If the destination folder does not exist, it will be created automatically "
+                   "before extraction.");
 }
 
 }  // namespace
