@@ -66,6 +66,19 @@ void ShowCollectedText(HWND dialog) {
 // browser's document, so Cancel may have ended the dialog meanwhile.
 bool EndedWhileShowing() { return gCancelState == kCancelDialogEnded; }
 
+// Set once the phases before Install have run. Until then Install does
+// nothing: the licence's and the viewer's loops dispatch STARTDLG's messages
+// too, and a long start-up has shown STARTDLG with Install enabled again.
+bool gInstallPrepared;
+
+// STARTDLG, when it is shown, owns the licence, so that it is disabled and
+// stays behind it while the licence is open; a hidden one cannot be acted
+// on, and as an owner it would take the licence's taskbar button along.
+bool AcceptLicense(HWND dialog) {
+  HWND owner = IsWindowVisible(dialog) ? dialog : nullptr;
+  return DialogBoxParamA(gResourceInstance, kLicenseDialog, owner, LicenseDialogProc, 0) == 1;
+}
+
 // The script's phases before Install; false when the licence was declined,
 // which ends the dialog, or when the dialog ended while the text was shown.
 bool RunPreparingPhases(HWND dialog) {
@@ -73,8 +86,7 @@ bool RunPreparingPhases(HWND dialog) {
   ShowCollectedText(dialog);
   if (EndedWhileShowing())
     return false;
-  if (gSilentMode != 1 &&
-      DialogBoxParamA(gResourceInstance, kLicenseDialog, nullptr, LicenseDialogProc, 0) != 1) {
+  if (gSilentMode != 1 && !AcceptLicense(dialog)) {
     gCancelState = kCancelRequested;
     EndDialog(dialog, 1);
     return false;
@@ -84,6 +96,7 @@ bool RunPreparingPhases(HWND dialog) {
 }
 
 void InitStartDialog(HWND dialog) {
+  gInstallPrepared = false;
   gMainWindow = dialog;
   gMessageBoxOwner = dialog;
   if (gDialogIcon != nullptr) {
@@ -109,6 +122,7 @@ void InitStartDialog(HWND dialog) {
     EnableDialogItem(dialog, kIdStartBrowse, false);
     EnableDialogItem(dialog, kIdStartDestination, false);
   }
+  gInstallPrepared = true;
   if (gSilentMode != 0 && gCancelState == kCancelNone) {
     // Silent mode 1 installs before the dialog is ever shown; the others
     // once it is. The system shows a modal dialog only when its queue is
@@ -134,6 +148,13 @@ void OnCancel(HWND dialog) {
   EndDialog(dialog, 0);
 }
 
+// Install acts only once the phases before it have run; Close, in either
+// Close state, always acts.
+void OnInstall(HWND dialog) {
+  if (gCloseState || gInstallPrepared)
+    RunInstallation(dialog);
+}
+
 void OnBrowse(HWND dialog) {
   char folder[kPathSize];
   if (BrowseForFolder(dialog, LoadText(kTextSelectFolder), folder)) {
@@ -152,7 +173,7 @@ INT_PTR CALLBACK StartDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
     case WM_COMMAND:
       switch (LOWORD(wParam)) {
         case IDOK:
-          RunInstallation(dialog);
+          OnInstall(dialog);
           return TRUE;
         case IDCANCEL:
           OnCancel(dialog);

@@ -33,6 +33,7 @@
 //   expect-log <text>              the main dialog's log holds the text
 //   expect-holds <control id> <text>  the control's text holds the text
 //   expect-enabled <control id> <0|1>
+//   expect-usable <0|1>            the window itself is shown and enabled
 //   expect-view <control id> <start> <end> <line> <0|1>  how an edit control
 //                                  shows its text: the selection, the first
 //                                  visible line and whether its vertical
@@ -397,6 +398,16 @@ bool ExpectEnabled(Driver& d, int id, bool enabled) {
   if ((IsWindowEnabled(control) != FALSE) != enabled) {
     return Fail("control " + std::to_string(id) + (enabled ? " is disabled" : " is enabled"));
   }
+  return true;
+}
+
+// Shown and enabled: what a user can click and type into.
+bool ExpectUsable(Driver& d, bool expected) {
+  if (d.window == nullptr)
+    return Fail("no window");
+  const bool usable = IsWindowVisible(d.window) && IsWindowEnabled(d.window);
+  if (usable != expected)
+    return Fail(usable ? "the window takes input" : "the window takes no input");
   return true;
 }
 
@@ -1016,6 +1027,8 @@ bool Run(Driver& d, const std::string& raw) {
     return RememberLayout(d, rest);
   if (command == "expect-layout")
     return ExpectLayout(d, rest);
+  if (command == "expect-usable")
+    return ExpectUsable(d, rest == "1");
   if (command == "expect-rtl")
     return ExpectRightToLeft(d, rest == "1");
   if (command == "expect-running")
