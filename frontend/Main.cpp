@@ -66,11 +66,16 @@ void StartUp() {
 }
 
 // The elevated copy may still be extracting into the destination: it is
-// waited for before anything is torn down. Its exit code is not taken over.
+// waited for before anything is torn down. It did the installation, so its
+// exit code becomes this process's, for whoever waits for the installer.
 void WaitForElevatedCopy() {
   if (gElevatedProcess == nullptr)
     return;
   WaitForProcess(gElevatedProcess);
+  DWORD code = 0;
+  if (!GetExitCodeProcess(gElevatedProcess, &code))
+    code = kExitFatal;
+  gErrorState.exitCode = static_cast<int32_t>(code);
   CloseHandle(gElevatedProcess);
   gElevatedProcess = nullptr;
 }

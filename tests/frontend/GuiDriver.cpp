@@ -39,6 +39,8 @@
 //                                  visible line and whether its vertical
 //                                  scroll bar shows
 //   expect-running                 the started program has not ended
+//   end-process <code> <caption>   end the program that shows a visible window
+//                                  with the caption, with that exit code
 //   remember-layout <name>         keep the window's client size and its controls' places
 //   expect-layout <name> <x> <y>   they are the remembered ones scaled by x and y percent
 //   expect-rtl <0|1>               the window is laid out right to left
@@ -577,6 +579,26 @@ bool ExpectExitAfter(Driver& d, const std::string& rest) {
   return true;
 }
 
+// As if the program had ended with the code itself: for a program that the
+// one under test started and waits for.
+bool EndProcessOf(const std::string& rest) {
+  std::istringstream args(rest);
+  DWORD code = 0;
+  std::string caption;
+  args >> code;
+  std::getline(args >> std::ws, caption);
+  HWND window = FindVisible(caption);
+  if (window == nullptr)
+    return Fail("no window \"" + caption + "\"");
+  DWORD id = 0;
+  GetWindowThreadProcessId(window, &id);
+  HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, id);
+  const bool ended = process != nullptr && TerminateProcess(process, code);
+  if (process != nullptr)
+    CloseHandle(process);
+  return ended || Fail("cannot end the program of \"" + caption + "\"");
+}
+
 bool SetEnvironment(const std::string& rest) {
   std::istringstream args(rest);
   std::string name, value;
@@ -1043,6 +1065,8 @@ bool Run(Driver& d, const std::string& raw) {
     return ExpectExit(d, Number(rest));
   if (command == "expect-exit-after")
     return ExpectExitAfter(d, rest);
+  if (command == "end-process")
+    return EndProcessOf(rest);
   if (command == "set-env")
     return SetEnvironment(rest);
   if (command == "steps")
