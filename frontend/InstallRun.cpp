@@ -49,12 +49,16 @@ void ShowSummary(HWND dialog) {
   EndDialog(dialog, 1);
 }
 
+// Error lines already logged (while the script was read) stay.
 void StartLogAfresh(HWND dialog) {
-  HWND log = GetDlgItem(dialog, kIdStartLog);
-  // Error lines already logged (while the script was read) stay.
   if (gLogErrorCount == 0)
-    ClearLogControl(log);
-  SetFocus(log);
+    ClearLogControl(GetDlgItem(dialog, kIdStartLog));
+}
+
+// Cancel is the one button left during the run: with the focus and the
+// default look on it, Enter and Space press it as Esc does.
+void FocusCancel(HWND dialog) {
+  SendMessageA(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dialog, IDCANCEL)), TRUE);
 }
 
 }  // namespace
@@ -83,6 +87,7 @@ void RunInstallation(HWND dialog) {
   SaveDestinationPath(destination);
   gBusy = 1;
   SetControlsEnabled(dialog, false);
+  FocusCancel(dialog);
   RunScript(dialog, gScriptText, PhasePresetup);
   RunScript(dialog, gScriptText, PhaseDelete);
   ExtractOwnArchive(gModulePath, gModulePathW);

@@ -34,6 +34,10 @@ void ShowStartupScan() {
   gStartupScanShown = true;
 }
 
+bool IsKey(const MSG& message) {
+  return message.message >= WM_KEYFIRST && message.message <= WM_KEYLAST;
+}
+
 }  // namespace
 
 StartupScan::StartupScan() {
@@ -61,11 +65,18 @@ uint32_t ReadClockMs() {
   return static_cast<uint32_t>(static_cast<int64_t>(milliseconds));
 }
 
+// STARTDLG's modal loop is below on the stack while the long work runs, so
+// its keys go to the dialog manager here, as that loop would give them: Tab,
+// Esc, Enter, Space and mnemonics act. The dialog manager takes only the
+// keys of STARTDLG and its controls (a prompt runs a loop of its own), and
+// STARTDLG's commands refuse what they could start while the run goes on.
 void PumpOneMessage() {
   MSG message;
   if (!PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE))
     return;
   if (GetMessageA(&message, nullptr, 0, 0) == -1)
+    return;
+  if (IsKey(message) && gMainWindow != nullptr && IsDialogMessageA(gMainWindow, &message))
     return;
   TranslateMessage(&message);
   DispatchMessageA(&message);

@@ -4,8 +4,9 @@
 
 #include <stdint.h>
 
-// Handles one queued message of the thread (translated and dispatched,
-// without dialog-keyboard processing); returns at once when none is queued.
+// Handles one queued message of the thread (a key for STARTDLG through the
+// dialog manager, anything else translated and dispatched); returns at once
+// when none is queued.
 void PumpOneMessage();
 
 // PumpOneMessage, at most once in kPumpIntervalMs: a look at the queue is a

@@ -148,14 +148,19 @@ void OnCancel(HWND dialog) {
   EndDialog(dialog, 0);
 }
 
-// Install acts only once the phases before it have run; Close, in either
-// Close state, always acts.
+// Install acts only once the phases before it have run, and never inside a
+// run: a command reaches the dialog whatever the button's state, from the
+// dialog manager, which the run's pump hands the keys, or from another
+// program. Close, in either Close state, always acts.
 void OnInstall(HWND dialog) {
-  if (gCloseState || gInstallPrepared)
+  if (gCloseState || (gInstallPrepared && !gBusy))
     RunInstallation(dialog);
 }
 
+// Not during the run: the folder browser would open in the middle of it.
 void OnBrowse(HWND dialog) {
+  if (gBusy)
+    return;
   char folder[kPathSize];
   if (BrowseForFolder(dialog, LoadText(kTextSelectFolder), folder)) {
     SetDlgItemTextA(dialog, kIdStartDestination, folder);

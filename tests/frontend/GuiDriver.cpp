@@ -26,7 +26,7 @@
 //                                  (each line adds a caption)
 //   set-text <control id> <text>   WM_SETTEXT on a control of that window
 //   click <control id>             press a button of that window
-//   press <Enter|Esc|Tab>          press a key, as the user does, in that window
+//   press <Enter|Esc|Tab|Space>    press a key, as the user does, in that window
 //   type <text>                    type the text (ASCII), as the user does, in that window
 //   expect-focus <control id>      that control of the window has the keyboard focus
 //   expect-text <control id> <text>  the control's text (65535: a message box's text)
@@ -39,6 +39,9 @@
 //                                  visible line and whether its vertical
 //                                  scroll bar shows
 //   expect-running                 the started program has not ended
+//   suspend, resume                hold the started program and let it go on:
+//                                  keys pressed meanwhile wait in its queue, so
+//                                  they reach it in the middle of its work
 //   end-process <code> <caption>   end the program that shows a visible window
 //                                  with the caption, with that exit code
 //   remember-layout <name>         keep the window's client size and its controls' places
@@ -125,6 +128,7 @@ constexpr DWORD kWaitLimitMs = 60000;
 constexpr DWORD kPollMs = 20;
 constexpr int kMessageBoxTextId = 0xFFFF;
 constexpr size_t kItemSize = 4096;
+constexpr DWORD kThreadError = static_cast<DWORD>(-1);
 
 struct Driver {
   std::string program;
@@ -271,7 +275,7 @@ HWND FocusedControl(const Driver& d) {
 // handling. The program's window is brought to the front first.
 bool PressKey(Driver& d, const std::string& name) {
   static const std::map<std::string, WORD> kKeys = {
-      {"Enter", VK_RETURN}, {"Esc", VK_ESCAPE}, {"Tab", VK_TAB}};
+      {"Enter", VK_RETURN}, {"Esc", VK_ESCAPE}, {"Tab", VK_TAB}, {"Space", VK_SPACE}};
   auto key = kKeys.find(name);
   if (key == kKeys.end())
     return Fail("no key " + name);
@@ -1053,6 +1057,10 @@ bool Run(Driver& d, const std::string& raw) {
     return ExpectUsable(d, rest == "1");
   if (command == "expect-rtl")
     return ExpectRightToLeft(d, rest == "1");
+  if (command == "suspend")
+    return SuspendThread(d.process.hThread) != kThreadError || Fail("cannot suspend");
+  if (command == "resume")
+    return ResumeThread(d.process.hThread) != kThreadError || Fail("cannot resume");
   if (command == "expect-running")
     return !Ended(d) || Fail("the program has ended");
   if (command == "shot")
