@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "tools/writer/ByteStreams.h"
+
 namespace lzwriter {
 
 class BitWriter {
@@ -23,7 +25,16 @@ public:
     if (count_ != 0)
       Write(0, 8 - count_);
   }
+  // Bits written and not yet drained.
   uint64_t BitCount() const { return uint64_t(out_.size()) * 8 + count_; }
+  // Passes the whole bytes written so far on; the bits of a byte still
+  // being filled stay.
+  void DrainTo(yulwriter::ByteSink& sink) {
+    if (out_.empty())
+      return;
+    sink.Put(out_.data(), out_.size());
+    out_.clear();
+  }
   std::vector<uint8_t> Finish() {
     Align();
     return std::move(out_);

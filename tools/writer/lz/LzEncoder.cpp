@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstring>
 #include <cstdio>
+#include <deque>
 #include <cstdlib>
 
 #include "decompress/LzSlots.h"
@@ -249,6 +250,35 @@ struct DecoderMirror {
   }
 };
 
+namespace {
+
+// The bytes of one Encode call or segment, parsed as they arrive. A
+// position is parsed only once the bytes that its longest match and the
+// lazy look one byte on can reach are in (or the run has ended), so that
+// the pieces the bytes come in change nothing of the output.
+struct Run {
+  BlockEnd finalEnd = BlockEnd::kEntryEnd;
+  yulwriter::ByteSink* sink = nullptr;
+  uint64_t start = 0;  // positions in the match finder
+  uint64_t pos = 0;
+  uint64_t blockStart = 0;
+  uint64_t inserted = 0;  // positions entered into the chains
+  bool withTables = false;
+  bool estimated = false;  // literalBits is set from the run's first bytes
+  std::vector<Token> tokens;
+  // Filter records from index recordBase on: those not yet in a written
+  // block. nextRecord is the index of the first not yet among the tokens.
+  std::deque<LzFilterRecord> records;
+  size_t recordBase = 0;
+  size_t nextRecord = 0;
+  // A literal taken for a better match one byte on: that match is kept,
+  // since a literal changes neither the history nor the chains it saw.
+  bool lookaheadValid = false;
+  Candidate lookahead;
+};
+
+}  // namespace
+
 struct LzEncoder::Impl {
   MatchFinder finder;
   DecoderMirror mirror;
@@ -257,22 +287,34 @@ struct LzEncoder::Impl {
   LzEncodeStats* stats = nullptr;
   int literalBits = 8;     // the cost of a literal, against which matches are weighed
   bool needTables = true;  // the next block must start with tables
-  const std::vector<LzFilterRecord>* records = nullptr;  // of the bytes being coded
+  Run run;
+  uint64_t skipInserted = 0;  // PPM-coded bytes entered into the chains
 
-  std::vector<uint8_t> EncodeBytes(const uint8_t* data, size_t size, BlockEnd finalEnd,
-                                   const std::vector<LzFilterRecord>& records);
+  void BeginRun(BlockEnd finalEnd, yulwriter::ByteSink& sink);
+  void AddRecord(const LzFilterRecord& record);
+  void Parse(bool final);
+  void EndRun();
+  void Step();
+  void TakeRecords(uint64_t at);
+  uint64_t RecordLimit(uint64_t stop) const;
+  void InsertUpTo(uint64_t to);
+  void KeepHistory(uint64_t pos);
+  void FlushBlock(BlockEnd end);
+  const std::vector<uint8_t>& RecordBytes(uint32_t index) const {
+    return run.records[index - run.recordBase].bytes;
+  }
 
-  Candidate BestAt(size_t pos, size_t limit) const;
+  Candidate BestAt(uint64_t pos, uint64_t limit) const;
   void WriteTables(const uint8_t* lengths);
   std::vector<uint8_t> DecideLowCodes(const std::vector<Token>& tokens, bool startsTables,
                                       bool tablesFollow);
   void WriteBlock(const std::vector<Token>& tokens, bool withTables, BlockEnd end);
 };
 
-Candidate LzEncoder::Impl::BestAt(size_t pos, size_t limit) const {
+Candidate LzEncoder::Impl::BestAt(uint64_t pos, uint64_t limit) const {
   const LzEncodeOptions& o = *options;
   const DecoderMirror& m = mirror;
-  const uint32_t room = uint32_t(std::min<size_t>(limit - pos, kMaxLzMatch));
+  const uint32_t room = uint32_t(std::min<uint64_t>(limit - pos, kMaxLzMatch));
   Candidate best;
   auto consider = [&](Kind kind, uint8_t recent, uint32_t length, uint32_t distance, int cost) {
     int score = int(length) * literalBits - cost;
@@ -465,7 +507,7 @@ void LzEncoder::Impl::WriteBlock(const std::vector<Token>& tokens, bool withTabl
         break;
       case Kind::kFilterRecord:
         mainCode.Put(out, kSymbolFilterRecord);
-        for (uint8_t b : (*records)[t.value].bytes)
+        for (uint8_t b : RecordBytes(t.value))
           out.Write(b, 8);
         stats->filterRecords++;
         break;
@@ -531,6 +573,20 @@ void LzEncoder::Impl::WriteBlock(const std::vector<Token>& tokens, bool withTabl
   }
 }
 
+namespace {
+
+// The literal cost is estimated from this many first bytes of a run.
+constexpr uint64_t kLiteralSample = uint64_t(1) << 18;
+// Bytes beyond a position that must be in before it is parsed: the longest
+// match one byte on, and the two bytes its last position hashes.
+constexpr uint64_t kLookahead = 2 * kMaxLzMatch;
+// History kept behind the parse: the window that matches reach, dropped in
+// steps of a window so that the buffer moves seldom.
+constexpr uint64_t kHistory = kWindowSize;
+constexpr uint64_t kHistorySlack = kWindowSize;
+
+}  // namespace
+
 LzEncoder::LzEncoder(const LzEncodeOptions& options) : impl_(new Impl), options_(options) {
   BuildDistanceSlots();
   impl_->mirror.Reset();
@@ -547,114 +603,175 @@ void LzEncoder::BeginEntry(bool solid) {
     s.finder.Clear();
     s.mirror.Reset();
   } else {
-    s.finder.Trim();
+    s.KeepHistory(s.finder.End());
   }
   s.needTables = !solid || !s.mirror.tablesRead;
+  s.skipInserted = s.finder.End();
 }
 
 bool LzEncoder::ContinuesTables() const { return !impl_->needTables; }
 
 void LzEncoder::SkipBytes(const uint8_t* data, size_t size) {
   Impl& s = *impl_;
-  const size_t start = s.finder.size();
   s.finder.Append(data, size);
-  for (size_t pos = start; pos < start + size; pos++)
-    s.finder.Insert(pos);
+  // The last two positions wait for the bytes their hash needs, or for the
+  // end of the PPM block.
+  for (; s.skipInserted + 2 < s.finder.End(); s.skipInserted++)
+    s.finder.Insert(s.skipInserted);
+  s.KeepHistory(s.skipInserted);
 }
 
-std::vector<uint8_t> LzEncoder::EncodeSegment(const uint8_t* data, size_t size, SegmentEnd end,
-                                              const std::vector<LzFilterRecord>& records) {
-  std::vector<uint8_t> out = impl_->EncodeBytes(
-      data, size, end == SegmentEnd::kPpmBlock ? BlockEnd::kPpmBlock : BlockEnd::kEntryEnd,
-      records);
+void LzEncoder::EndSkip() {
+  Impl& s = *impl_;
+  for (; s.skipInserted < s.finder.End(); s.skipInserted++)
+    s.finder.Insert(s.skipInserted);
+}
+
+void LzEncoder::BeginSegment(SegmentEnd end, yulwriter::ByteSink& out) {
+  impl_->BeginRun(end == SegmentEnd::kPpmBlock ? BlockEnd::kPpmBlock : BlockEnd::kEntryEnd, out);
+}
+
+void LzEncoder::AddRecord(const LzFilterRecord& record) { impl_->AddRecord(record); }
+
+void LzEncoder::FeedSegment(const uint8_t* data, size_t size) {
+  impl_->finder.Append(data, size);
+  impl_->Parse(false);
+}
+
+void LzEncoder::EndSegment() {
+  impl_->EndRun();
   impl_->needTables = true;
-  return out;
 }
 
 std::vector<uint8_t> LzEncoder::Encode(const uint8_t* data, size_t size, bool solid) {
+  yulwriter::VectorSink out;
   BeginEntry(solid);
-  return impl_->EncodeBytes(data, size, BlockEnd::kEntryEnd, options_.filterRecords);
+  impl_->BeginRun(BlockEnd::kEntryEnd, out);
+  for (const LzFilterRecord& record : options_.filterRecords)
+    impl_->AddRecord(record);
+  impl_->finder.Append(data, size);
+  impl_->EndRun();
+  return std::move(out.bytes);
 }
 
-// Parses the bytes into tokens and writes them as blocks, the first with
-// tables unless the decoder has them in place, the last with the given end.
-std::vector<uint8_t> LzEncoder::Impl::EncodeBytes(const uint8_t* data, size_t size,
-                                                  BlockEnd finalEnd,
-                                                  const std::vector<LzFilterRecord>& records) {
-  Impl& s = *this;
-  const LzEncodeOptions& o = *options;
-  s.out = BitWriter();
-  s.literalBits = EstimateLiteralBits(data, size);
-  const size_t start = s.finder.size();
-  s.finder.Append(data, size);
-  const size_t stop = start + size;
+void LzEncoder::Impl::BeginRun(BlockEnd finalEnd, yulwriter::ByteSink& sink) {
+  run = Run();
+  run.finalEnd = finalEnd;
+  run.sink = &sink;
+  run.start = run.pos = run.blockStart = run.inserted = finder.End();
+  run.withTables = needTables;
+}
 
-  bool withTables = s.needTables;
-  std::vector<Token> tokens;
-  s.records = &records;
-  // Filter records cut the parse: no match reaches over one.
-  size_t nextRecord = 0;
-  auto recordLimit = [&] {
-    return nextRecord < records.size() ? std::min(stop, start + size_t(records[nextRecord].at))
-                                       : stop;
-  };
-  auto takeRecords = [&](size_t at) {
-    for (; nextRecord < records.size() && start + records[nextRecord].at <= at; nextRecord++)
-      tokens.push_back({Kind::kFilterRecord, 0, 0, uint32_t(nextRecord)});
-  };
-  size_t blockStart = start;
-  size_t inserted = start;
-  auto insertUpTo = [&](size_t to) {
-    for (; inserted < to; inserted++)
-      s.finder.Insert(inserted);
-  };
-  // A literal taken for a better match one byte on: that match is kept,
-  // since a literal changes neither the history nor the chains it saw.
-  struct {
-    bool valid;
-    Candidate candidate;
-  } lookahead{false, Candidate()};
-  size_t pos = start;
-  while (pos < stop) {
-    if (pos - blockStart >= o.blockBytes) {
-      s.WriteBlock(tokens, withTables, BlockEnd::kMoreBlocks);
-      tokens.clear();
-      withTables = true;
-      blockStart = pos;
-    }
-    takeRecords(pos);
-    const size_t limit = recordLimit();
-    Candidate best;
-    if (lookahead.valid) {
-      best = lookahead.candidate;  // found at this position one step ago
-    } else if (pos - start >= o.firstMatchAt) {
-      best = s.BestAt(pos, limit);
-    }
-    lookahead.valid = false;
-    insertUpTo(pos + 1);
-    if (best.token.length != 0 && o.lazy && best.token.length < o.niceLength && pos + 1 < limit &&
-        pos + 1 - start >= o.firstMatchAt) {
-      Candidate next = s.BestAt(pos + 1, limit);
-      if (next.score > best.score + s.literalBits) {
-        best = Candidate();
-        lookahead = {true, next};
-      }
-    }
-    Token t = best.token;
-    if (t.length == 0) {
-      t = {Kind::kLiteral, 0, 1, s.finder.data()[pos]};
-      pos++;
-    } else {
-      s.mirror.Apply(t);
-      pos += t.length;
-    }
-    tokens.push_back(t);
-    insertUpTo(pos);
+void LzEncoder::Impl::AddRecord(const LzFilterRecord& record) {
+  if (run.start + record.at < finder.End() ||
+      (!run.records.empty() && record.at < run.records.back().at)) {
+    std::fprintf(stderr, "LZ encoder: a filter record after its bytes or out of order\n");
+    std::abort();
   }
-  insertUpTo(stop);
-  takeRecords(stop);
-  s.WriteBlock(tokens, withTables, finalEnd);
-  return s.out.Finish();
+  run.records.push_back(record);
+}
+
+void LzEncoder::Impl::TakeRecords(uint64_t at) {
+  for (; run.nextRecord < run.recordBase + run.records.size() &&
+         run.start + run.records[run.nextRecord - run.recordBase].at <= at;
+       run.nextRecord++)
+    run.tokens.push_back({Kind::kFilterRecord, 0, 0, uint32_t(run.nextRecord)});
+}
+
+// Filter records cut the parse: no match reaches over one.
+uint64_t LzEncoder::Impl::RecordLimit(uint64_t stop) const {
+  if (run.nextRecord == run.recordBase + run.records.size())
+    return stop;
+  return std::min(stop, run.start + run.records[run.nextRecord - run.recordBase].at);
+}
+
+void LzEncoder::Impl::InsertUpTo(uint64_t to) {
+  for (; run.inserted < to; run.inserted++)
+    finder.Insert(run.inserted);
+}
+
+void LzEncoder::Impl::KeepHistory(uint64_t pos) {
+  if (pos - finder.Begin() >= kHistory + kHistorySlack)
+    finder.DropBefore(pos - kHistory);
+}
+
+// Writes the tokens as a block and passes its whole bytes on.
+void LzEncoder::Impl::FlushBlock(BlockEnd end) {
+  WriteBlock(run.tokens, run.withTables, end);
+  run.tokens.clear();
+  for (; run.recordBase < run.nextRecord; run.recordBase++)
+    run.records.pop_front();
+  out.DrainTo(*run.sink);
+}
+
+// Parses as far as the bytes in allow; final: the run's bytes are all in.
+void LzEncoder::Impl::Parse(bool final) {
+  const uint64_t stop = finder.End();
+  if (!run.estimated) {
+    const uint64_t have = stop - run.start;
+    if (!final && have < kLiteralSample)
+      return;
+    literalBits = EstimateLiteralBits(finder.At(run.start), size_t(std::min(have, kLiteralSample)));
+    run.estimated = true;
+  }
+  while (final ? run.pos < stop : run.pos + kLookahead <= stop) {
+    if (run.pos - run.blockStart >= options->blockBytes) {
+      FlushBlock(BlockEnd::kMoreBlocks);
+      run.withTables = true;
+      run.blockStart = run.pos;
+    }
+    Step();
+  }
+  KeepHistory(run.pos);
+}
+
+// One token at run.pos.
+void LzEncoder::Impl::Step() {
+  const LzEncodeOptions& o = *options;
+  const uint64_t pos = run.pos;
+  TakeRecords(pos);
+  const uint64_t limit = RecordLimit(finder.End());
+  Candidate best;
+  if (run.lookaheadValid) {
+    best = run.lookahead;  // found at this position one step ago
+  } else if (pos - run.start >= o.firstMatchAt) {
+    best = BestAt(pos, limit);
+  }
+  run.lookaheadValid = false;
+  InsertUpTo(pos + 1);
+  if (best.token.length != 0 && o.lazy && best.token.length < o.niceLength && pos + 1 < limit &&
+      pos + 1 - run.start >= o.firstMatchAt) {
+    Candidate next = BestAt(pos + 1, limit);
+    if (next.score > best.score + literalBits) {
+      best = Candidate();
+      run.lookaheadValid = true;
+      run.lookahead = next;
+    }
+  }
+  Token t = best.token;
+  if (t.length == 0) {
+    t = {Kind::kLiteral, 0, 1, *finder.At(pos)};
+    run.pos++;
+  } else {
+    mirror.Apply(t);
+    run.pos += t.length;
+  }
+  run.tokens.push_back(t);
+  InsertUpTo(run.pos);
+}
+
+// Parses the rest and writes the last block, the first with tables unless
+// the decoder has them in place, with the run's end; the output ends on a
+// byte boundary.
+void LzEncoder::Impl::EndRun() {
+  Parse(true);
+  InsertUpTo(finder.End());
+  TakeRecords(finder.End());
+  FlushBlock(run.finalEnd);
+  out.Align();
+  out.DrainTo(*run.sink);
+  run = Run();
+  skipInserted = finder.End();
 }
 
 std::vector<uint8_t> EncodeLz(const uint8_t* data, size_t size, const LzEncodeOptions& options) {

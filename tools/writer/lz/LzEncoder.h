@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "decompress/LzFormat.h"
+#include "tools/writer/ByteStreams.h"
 
 namespace lzwriter {
 
@@ -32,10 +33,10 @@ struct LzFilterRecord {
 };
 
 struct LzEncodeOptions {
-  int chainLength = 64;       // hash-chain candidates tried per position
-  bool lazy = true;           // look one byte ahead before taking a match
-  uint32_t niceLength = 128;  // a match this long is taken at once
-  uint32_t maxDistance = kWindowSize;
+  int chainLength = 64;                 // hash-chain candidates tried per position
+  bool lazy = true;                     // look one byte ahead before taking a match
+  uint32_t niceLength = 128;            // a match this long is taken at once
+  uint32_t maxDistance = kWindowSize;   // at most the window
   size_t blockBytes = size_t(1) << 20;  // input bytes per block before new tables
   TableForm tableForm = TableForm::kAuto;
   bool literalsOnly = false;
@@ -92,18 +93,25 @@ public:
   std::vector<uint8_t> Encode(const uint8_t* data, size_t size, bool solid);
   const LzEncodeStats& stats() const { return stats_; }
 
-  // An entry in segments. BeginEntry starts it (solid as for Encode);
-  // EncodeSegment codes bytes as LZ blocks, of which the last either ends
-  // the entry or announces new tables and is padded to a byte boundary, so
-  // that a PPM block header can follow; SkipBytes enters bytes that a PPM
-  // block codes into the window, so later matches may reach them. Stats
-  // cover the whole entry. A segment's filter records are placed as for
-  // Encode, at offsets of the segment's bytes.
+  // An entry in pieces, out through a sink as it is coded. BeginEntry
+  // starts it (solid as for Encode). Its bytes then come in segments: LZ
+  // segments (BeginSegment, FeedSegment as often as needed, EndSegment)
+  // code bytes as LZ blocks, of which the last either ends the entry or
+  // announces new tables and is padded to a byte boundary, so that a PPM
+  // block header can follow; SkipBytes (then EndSkip) enters bytes that a
+  // PPM block codes into the window, so later matches may reach them.
+  // AddRecord puts a filter record before the segment's bytes at its offset
+  // (of the segment), and must come before those bytes are fed; Encode adds
+  // the options' records. The pieces the bytes come in do not change the
+  // output. Stats cover the whole entry.
   enum class SegmentEnd { kEntryEnd, kPpmBlock };
   void BeginEntry(bool solid);
-  std::vector<uint8_t> EncodeSegment(const uint8_t* data, size_t size, SegmentEnd end,
-                                     const std::vector<LzFilterRecord>& records = {});
+  void BeginSegment(SegmentEnd end, yulwriter::ByteSink& out);
+  void AddRecord(const LzFilterRecord& record);
+  void FeedSegment(const uint8_t* data, size_t size);
+  void EndSegment();
   void SkipBytes(const uint8_t* data, size_t size);
+  void EndSkip();
   // A solid entry whose predecessor kept its tables starts in LZ mode with
   // them; a PPM block can only follow an LZ block start there.
   bool ContinuesTables() const;

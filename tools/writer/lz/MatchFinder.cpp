@@ -33,22 +33,11 @@ uint32_t CommonPrefix(const uint8_t* a, const uint8_t* b, uint32_t limit) {
 MatchFinder::MatchFinder()
     : head_(size_t(1) << kHashBits, -1), prev_(kWindowSize, -1), pairs_(65536, -1) {}
 
-// prev_ needs no clearing: a chain starts at a head entered since, and every
-// position on it had its prev_ slot written when it was entered. A head or
-// pair slot was set only from the bytes still in buf_ (Trim cut the others'
-// slots to -1), so after a short entry only those slots are reset instead
-// of the whole 2.5 MiB of tables.
+// Nothing needs resetting: every head and pair slot set so far names a
+// position before the new start, which Held() refuses, and a chain reaches
+// prev_ slots only through positions entered since.
 void MatchFinder::Clear() {
-  if (buf_.size() < head_.size() / 8) {
-    for (size_t pos = 0; pos + 1 < buf_.size(); pos++) {
-      pairs_[size_t(buf_[pos]) | size_t(buf_[pos + 1]) << 8] = -1;
-      if (pos + 2 < buf_.size())
-        head_[Hash3(buf_.data() + pos)] = -1;
-    }
-  } else {
-    std::fill(head_.begin(), head_.end(), -1);
-    std::fill(pairs_.begin(), pairs_.end(), -1);
-  }
+  base_ += buf_.size();
   buf_.clear();
 }
 
@@ -56,61 +45,53 @@ void MatchFinder::Append(const uint8_t* data, size_t size) {
   buf_.insert(buf_.end(), data, data + size);
 }
 
-void MatchFinder::Trim() {
-  if (buf_.size() < 2 * size_t(kWindowSize))
+void MatchFinder::DropBefore(uint64_t pos) {
+  if (pos <= base_)
     return;
-  // Dropping a multiple of the window keeps every position's slot in prev_.
-  size_t drop = (buf_.size() - kWindowSize) / kWindowSize * kWindowSize;
-  buf_.erase(buf_.begin(), buf_.begin() + int64_t(drop));
-  auto rebase = [drop](std::vector<int64_t>& v) {
-    for (int64_t& p : v)
-      p = p >= int64_t(drop) ? p - int64_t(drop) : -1;
-  };
-  rebase(head_);
-  rebase(prev_);
-  rebase(pairs_);
+  buf_.erase(buf_.begin(), buf_.begin() + std::ptrdiff_t(pos - base_));
+  base_ = pos;
 }
 
-void MatchFinder::Insert(size_t pos) {
-  const uint8_t* p = buf_.data() + pos;
-  if (pos + 1 < buf_.size())
+void MatchFinder::Insert(uint64_t pos) {
+  const uint8_t* p = At(pos);
+  if (pos + 1 < End())
     pairs_[size_t(p[0]) | size_t(p[1]) << 8] = int64_t(pos);
-  if (pos + 2 >= buf_.size())
+  if (pos + 2 >= End())
     return;
   uint32_t h = Hash3(p);
   prev_[pos & kWindowMask] = head_[h];
   head_[h] = int64_t(pos);
 }
 
-uint32_t MatchFinder::MatchLength(size_t pos, uint32_t distance, uint32_t maxLength) const {
-  if (distance == 0 || distance > pos)
+uint32_t MatchFinder::MatchLength(uint64_t pos, uint32_t distance, uint32_t maxLength) const {
+  if (distance == 0 || distance > pos - base_)
     return 0;
-  const uint8_t* a = buf_.data() + pos;
+  const uint8_t* a = At(pos);
   const uint8_t* b = a - distance;
-  return CommonPrefix(a, b, uint32_t(std::min<size_t>(maxLength, buf_.size() - pos)));
+  return CommonPrefix(a, b, uint32_t(std::min<uint64_t>(maxLength, End() - pos)));
 }
 
-uint32_t MatchFinder::FindLongest(size_t pos, uint32_t maxLength, uint32_t maxDistance,
+uint32_t MatchFinder::FindLongest(uint64_t pos, uint32_t maxLength, uint32_t maxDistance,
                                   int chainLength, uint32_t niceLength, uint32_t* distance) const {
-  if (pos + 2 >= buf_.size())
+  if (pos + 2 >= End())
     return 0;
-  const uint8_t* cur = buf_.data() + pos;
-  uint32_t limit = uint32_t(std::min<size_t>(maxLength, buf_.size() - pos));
+  const uint8_t* cur = At(pos);
+  uint32_t limit = uint32_t(std::min<uint64_t>(maxLength, End() - pos));
   uint32_t best = 0;
   int64_t cand = head_[Hash3(cur)];
   int64_t last = int64_t(pos);
   // Once a match is good, fewer further candidates are worth trying.
   constexpr uint32_t kGoodLength = 32;
   bool shortened = false;
-  for (int tries = 0; cand >= 0 && cand < last && tries < chainLength; tries++) {
+  for (int tries = 0; Held(cand) && cand < last && tries < chainLength; tries++) {
     if (!shortened && best >= kGoodLength) {
       chainLength = tries + (chainLength - tries) / 4;
       shortened = true;
     }
-    uint64_t d = pos - size_t(cand);
+    uint64_t d = pos - uint64_t(cand);
     if (d > maxDistance)
       break;
-    const uint8_t* c = buf_.data() + cand;
+    const uint8_t* c = At(uint64_t(cand));
     if (c[best] == cur[best] && c[0] == cur[0]) {
       uint32_t n = CommonPrefix(c, cur, limit);
       if (n > best) {
@@ -126,14 +107,14 @@ uint32_t MatchFinder::FindLongest(size_t pos, uint32_t maxLength, uint32_t maxDi
   return best >= 3 ? best : 0;
 }
 
-uint32_t MatchFinder::NearestPair(size_t pos, uint32_t maxDistance) const {
-  if (pos + 1 >= buf_.size())
+uint32_t MatchFinder::NearestPair(uint64_t pos, uint32_t maxDistance) const {
+  if (pos + 1 >= End())
     return 0;
-  const uint8_t* p = buf_.data() + pos;
+  const uint8_t* p = At(pos);
   int64_t cand = pairs_[size_t(p[0]) | size_t(p[1]) << 8];
-  if (cand < 0 || size_t(cand) >= pos || pos - size_t(cand) > maxDistance)
+  if (!Held(cand) || uint64_t(cand) >= pos || pos - uint64_t(cand) > maxDistance)
     return 0;
-  return uint32_t(pos - size_t(cand));
+  return uint32_t(pos - uint64_t(cand));
 }
 
 }  // namespace lzwriter

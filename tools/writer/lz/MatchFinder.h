@@ -1,5 +1,7 @@
-// Hash-chain match finder over a buffer that holds the earlier entries'
-// data (at most two windows of it) followed by the current entry.
+// Hash-chain match finder over a sliding buffer of the bytes seen so far:
+// the earlier entries' data (at least a window of it) and the current one.
+// Positions are absolute, counted from the finder's construction, so that
+// dropping old bytes moves nothing in the tables.
 #pragma once
 
 #include <cstddef>
@@ -12,27 +14,31 @@ class MatchFinder {
 public:
   MatchFinder();
 
-  // Appends data to the buffer; positions of older data stay valid until
-  // Trim drops them.
+  // Appends data to the buffer at position End().
   void Append(const uint8_t* data, size_t size);
-  // Drops whole windows of old data so at most two windows remain before
-  // the current entry, keeping at least one window of history.
-  void Trim();
+  // Drops the bytes before pos (which must not lie beyond End()); no later
+  // call may ask for them.
+  void DropBefore(uint64_t pos);
+  // Forgets every byte: matches start afresh at End().
   void Clear();
 
-  const uint8_t* data() const { return buf_.data(); }
-  size_t size() const { return buf_.size(); }
+  // The first position still held, and the position after the last byte.
+  uint64_t Begin() const { return base_; }
+  uint64_t End() const { return base_ + buf_.size(); }
+  // The bytes from pos (held) to End().
+  const uint8_t* At(uint64_t pos) const { return buf_.data() + (pos - base_); }
 
-  // Enters position pos (which needs two bytes after it) into the chains.
-  void Insert(size_t pos);
+  // Enters position pos into the chains: its pair when one byte follows it
+  // in the buffer, its 3-byte hash when two do.
+  void Insert(uint64_t pos);
   // Longest match for pos over at most chainLength candidates within
   // maxDistance, no longer than maxLength; 0 when none reaches minLength.
-  uint32_t FindLongest(size_t pos, uint32_t maxLength, uint32_t maxDistance, int chainLength,
+  uint32_t FindLongest(uint64_t pos, uint32_t maxLength, uint32_t maxDistance, int chainLength,
                        uint32_t niceLength, uint32_t* distance) const;
   // The nearest earlier position with the same two bytes, within maxDistance.
-  uint32_t NearestPair(size_t pos, uint32_t maxDistance) const;
+  uint32_t NearestPair(uint64_t pos, uint32_t maxDistance) const;
   // How many bytes at pos equal those at pos - distance, up to maxLength.
-  uint32_t MatchLength(size_t pos, uint32_t distance, uint32_t maxLength) const;
+  uint32_t MatchLength(uint64_t pos, uint32_t distance, uint32_t maxLength) const;
 
 private:
   static constexpr int kHashBits = 18;
@@ -40,7 +46,11 @@ private:
     uint32_t v = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
     return (v * 2654435761u) >> (32 - kHashBits);
   }
+  // A table entry names a byte still held; older ones, and -1, name none.
+  bool Held(int64_t pos) const { return pos >= int64_t(base_); }
+
   std::vector<uint8_t> buf_;
+  uint64_t base_ = 0;           // the position of buf_[0]
   std::vector<int64_t> head_;   // latest position of each hash, or -1
   std::vector<int64_t> prev_;   // previous position with the same hash, by position mod window
   std::vector<int64_t> pairs_;  // latest position of each two-byte value, or -1

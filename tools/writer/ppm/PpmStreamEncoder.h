@@ -16,8 +16,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
+#include "tools/writer/ByteStreams.h"
 #include "tools/writer/lz/LzEncoder.h"
 #include "tools/writer/lz/MatchFinder.h"
 #include "tools/writer/ppm/PpmEncoder.h"
@@ -53,6 +55,10 @@ struct PpmStreamStats {
   uint64_t restarts = 0;       // model restarts on exhausted memory
 };
 
+// The segment of an entry's plan at an index, asked for in order. The
+// last one (index count - 1) takes whatever is left of the entry.
+using SegmentAt = std::function<Segment(size_t index)>;
+
 class PpmStreamEncoder {
 public:
   explicit PpmStreamEncoder(const lzwriter::LzEncodeOptions& lz = lzwriter::LzEncodeOptions());
@@ -64,29 +70,67 @@ public:
   std::vector<uint8_t> Encode(const uint8_t* data, size_t size, bool solid,
                               const std::vector<Segment>& plan,
                               const std::vector<lzwriter::LzFilterRecord>& records = {});
+  // The same in pieces: Begin with the entry's size and a plan of count
+  // segments, Feed its bytes in pieces of any size, End. The output goes to
+  // out as it is coded, and is what Encode gives whatever the pieces.
+  void Begin(uint64_t size, bool solid, size_t count, SegmentAt plan,
+             const std::vector<lzwriter::LzFilterRecord>& records, yulwriter::ByteSink& out);
+  void Feed(const uint8_t* data, size_t size);
+  void End();
+
   const PpmStreamStats& stats() const { return stats_; }
   PpmEncoder& ppm() { return ppm_; }
   lzwriter::LzEncoder& lz() { return lz_; }
 
 private:
-  void EncodePpmBytes(const Segment& segment, size_t from, size_t to);
+  // Codes what the bytes in allow; complete: the entry's bytes are all in.
+  void Advance(bool complete);
+  // Writes the switch codes and block start of the next segment.
+  void StartSegment();
+  // Codes the current segment's bytes that are in; true once it is done.
+  bool AdvanceLz(bool complete);
+  bool AdvancePpm(bool complete);
+  void EncodePpmStep(uint64_t pos, uint64_t to);
+  // Enters history positions up to to, but for the two last ones before
+  // the bytes still to come.
+  void InsertHistoryTo(uint64_t to, bool complete);
+  void PassOutputOn();
   void PutEscapeCode(uint8_t code);
   // The records of the PPM block due at or before history position pos.
-  void PutRecordsUpTo(size_t pos);
+  void PutRecordsUpTo(uint64_t pos);
   // The history position of the next record not yet written, or none.
-  size_t NextRecordPos() const;
-  // The records from the next one up to input offset end (inclusive with
-  // the entry's last segment), at offsets of that segment.
-  std::vector<lzwriter::LzFilterRecord> TakeSegmentRecords(size_t from, size_t end, bool last);
+  uint64_t NextRecordPos() const;
+  // Adds the records from the next one up to entry offset end (every one
+  // left with the entry's last segment) to the LZ segment starting at from.
+  void AddSegmentRecords(uint64_t from, uint64_t end, bool last);
 
   lzwriter::LzEncoder lz_;
   PpmEncoder ppm_;
   lzwriter::MatchFinder history_;  // every byte so far, for PPM copies and runs
   int escape_ = 2;
-  const std::vector<lzwriter::LzFilterRecord>* records_ = nullptr;  // of the entry being coded
-  size_t nextRecord_ = 0;
-  size_t entryBase_ = 0;  // the history position of the entry's first byte
   PpmStreamStats stats_;
+
+  // The entry being coded.
+  yulwriter::ByteSink* out_ = nullptr;
+  yulwriter::VectorSink staged_;  // coded bytes not yet passed on
+  uint64_t size_ = 0;
+  uint64_t base_ = 0;  // the history position of the entry's first byte
+  std::vector<lzwriter::LzFilterRecord> records_;
+  size_t nextRecord_ = 0;
+  uint64_t restartsBefore_ = 0;
+  uint64_t historyInserted_ = 0;
+  // The plan and the segment being coded (offsets of the entry).
+  SegmentAt plan_;
+  size_t count_ = 0;
+  size_t index_ = 0;
+  bool started_ = false;  // the segment's switch codes and block start are out
+  bool stopped_ = false;  // a stopping PPM header ended the coding
+  bool inPpm_ = false;
+  Segment segment_;
+  uint64_t segmentStart_ = 0;
+  uint64_t segmentEnd_ = 0;
+  uint64_t coded_ = 0;    // offset of the next byte to code in the segment
+  uint64_t skipped_ = 0;  // offset of the next PPM byte to enter into the LZ window
 };
 
 // One non-solid entry in a single PPM block.
