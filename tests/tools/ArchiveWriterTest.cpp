@@ -249,16 +249,25 @@ TEST(ArchiveWriter, NameFormsSetUnicodeName) {
 // Records what the writer asks of it; packs by reversing the bytes.
 class RecordingPacker : public EntryPacker {
 public:
-  PackResult Pack(const uint8_t* data, size_t size, bool solid) override {
+  PackFormat Format() const override { return {36, 0x33}; }
+  uint64_t MaxPackedSize(uint64_t size) const override { return size; }
+  void Begin(uint64_t, bool solid, ByteSink& out) override {
     solidCalls.push_back(solid);
-    PackResult r;
-    r.packed.assign(data, data + size);
-    std::reverse(r.packed.begin(), r.packed.end());
-    r.unpVersion = 36;
-    r.method = 0x33;
-    return r;
+    out_ = &out;
+    bytes_.clear();
+  }
+  void Feed(const uint8_t* data, size_t size) override {
+    bytes_.insert(bytes_.end(), data, data + size);
+  }
+  void End() override {
+    std::reverse(bytes_.begin(), bytes_.end());
+    out_->Put(bytes_.data(), bytes_.size());
   }
   std::vector<bool> solidCalls;
+
+private:
+  ByteSink* out_ = nullptr;
+  Bytes bytes_;
 };
 
 // XOR with the salt's first byte, zero-padded to 16; records its calls.

@@ -7,8 +7,13 @@
 #include <algorithm>
 #include <functional>
 
+#include "tools/writer/ArchiveWriter.h"
 #include "tools/writer/ByteStreams.h"
+#include "tools/writer/crypto/PasswordEncryptor.h"
+#include "tools/writer/filter/FilterPacker.h"
 #include "tools/writer/lz/LzEncoder.h"
+#include "tools/writer/lz/LzPacker.h"
+#include "tools/writer/ppm/PpmPacker.h"
 #include "tools/writer/ppm/PpmStreamEncoder.h"
 
 namespace {
@@ -41,6 +46,22 @@ Bytes MadeData(size_t size, uint32_t seed, uint32_t copyOdds = 8) {
     for (const char* w = kWords[Next(state) % 10]; *w; w++)
       out.push_back(uint8_t(*w));
     out.push_back(uint8_t(Next(state)));
+  }
+  out.resize(size);
+  return out;
+}
+
+// Code-like bytes: calls (E8) with near targets among random bytes, which
+// the E8E9 filter converts.
+Bytes CodeLike(size_t size, uint32_t seed) {
+  Bytes out;
+  uint32_t state = seed;
+  while (out.size() < size) {
+    out.push_back(uint8_t(Next(state) % 0xE0));
+    if (Next(state) % 8 == 0) {
+      const uint32_t target = Next(state) % 0x8000;
+      out.insert(out.end(), {0xE8, uint8_t(target), uint8_t(target >> 8), 0, 0});
+    }
   }
   out.resize(size);
   return out;
@@ -159,6 +180,93 @@ TEST(StreamingPack, PpmInPiecesGivesTheWholeEntrysBytes) {
       pieces.End();
       ASSERT_EQ(out.bytes, expected) << e.data.size() << " bytes";
     }
+  }
+}
+
+// An entry's bytes in pieces of 1 byte to 64 KiB.
+class PiecesSource final : public yulwriter::ByteSource {
+public:
+  PiecesSource(const Bytes& data, uint32_t seed) : data_(data), state_(seed * 7 + 1) {}
+  uint64_t Size() const override { return data_.size(); }
+  size_t Read(uint8_t* out, size_t size) override {
+    static const size_t kSizes[] = {1, 3, 16, 17, 4093, 65537};
+    const size_t n = std::min({size, kSizes[Next(state_) % 6], data_.size() - read_});
+    std::copy(data_.begin() + std::ptrdiff_t(read_), data_.begin() + std::ptrdiff_t(read_ + n),
+              out);
+    read_ += n;
+    return n;
+  }
+
+private:
+  const Bytes& data_;
+  uint32_t state_;
+  size_t read_ = 0;
+};
+
+// Every method of the tool, solid or not, encrypted, split into volumes:
+// entries read from a source in pieces give the archive that the same
+// entries in memory give.
+TEST(StreamingPack, ArchiveFromSourcesInPiecesIsTheArchiveFromMemory) {
+  const std::vector<Bytes> files = {CodeLike(200000, 5), {}, MadeData(1, 6), MadeData(70000, 7)};
+  struct Case {
+    const char* what;
+    std::function<std::unique_ptr<yulwriter::EntryPacker>()> packer;
+    bool solid;
+    bool encrypt;
+    uint64_t volumeSize;
+  };
+  const Case cases[] = {
+      {"stored in volumes", [] { return nullptr; }, false, false, 100000},
+      {"stored, encrypted headers", [] { return nullptr; }, false, true, 0},
+      {"LZ, solid, encrypted in volumes", [] { return std::make_unique<lzwriter::LzPacker>(36); },
+       true, true, 64000},
+      {"PPM and LZ in turn, solid",
+       [] {
+         ppmwriter::PpmPackOptions o;
+         o.continueSolidModel = true;
+         o.mixedSegment = 30000;
+         return std::make_unique<ppmwriter::PpmPacker>(o);
+       },
+       true, false, 0},
+      {"E8E9",
+       [] { return std::make_unique<filterwriter::FilterPacker>(filterwriter::ExecutablePlan()); },
+       true, false, 0},
+      {"bytecode Delta",
+       [] {
+         return std::make_unique<filterwriter::FilterPacker>(filterwriter::BytecodeDeltaPlan(4));
+       },
+       false, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::vector<Bytes>> archives;
+    for (bool fromSource : {false, true}) {
+      std::unique_ptr<yulwriter::EntryPacker> packer = c.packer();
+      yulwriter::PasswordEncryptor secret(u"pw");
+      yulwriter::ArchiveOptions options;
+      options.volumeSize = c.volumeSize;
+      options.mainFlags = c.volumeSize ? yulwriter::MainFlags::Volume : 0;
+      if (c.encrypt) {
+        options.headerEncryptor = &secret;
+        options.encryptVersion = 36;
+      }
+      yulwriter::ArchiveWriter writer(options);
+      for (size_t i = 0; i < files.size(); i++) {
+        PiecesSource source(files[i], uint32_t(i));
+        yulwriter::EntryOptions e = yulwriter::FileEntry("f" + std::to_string(i), {});
+        if (fromSource)
+          e.source = &source;
+        else
+          e.data = files[i];
+        e.packer = packer.get();
+        e.encryptor = c.encrypt ? &secret : nullptr;
+        e.flags = c.solid && i > 0 ? yulwriter::EntryFlags::Solid : 0;
+        EXPECT_TRUE(writer.AddEntry(e).complete);
+      }
+      writer.Finish();
+      archives.push_back(writer.TakeVolumes());
+    }
+    EXPECT_EQ(archives[1], archives[0]);
   }
 }
 

@@ -1,8 +1,9 @@
-// The test-archive writer: writes an archive block by block into memory,
-// one byte vector per volume. Every field of every block is under the
-// caller's control, and each block carries raw overrides so that tests can
-// build broken fixtures (wrong CRCs, lying sizes, odd header sizes, junk
-// between blocks, a missing End block).
+// The test-archive writer: writes an archive block by block, into memory
+// (one byte vector per volume) or through an ArchiveOutput (files: the
+// tool). Every field of every block is under the caller's control, and each
+// block carries raw overrides so that tests can build broken fixtures
+// (wrong CRCs, lying sizes, odd header sizes, junk between blocks, a
+// missing End block).
 //
 // Typical use:
 //   yulwriter::ArchiveWriter writer;            // marker and Main block
@@ -11,10 +12,12 @@
 //   writer.Finish();                            // End block
 //   std::vector<uint8_t> archive = writer.Bytes();
 //
-// Entry data goes through EntryOptions::packer (stored when null), then
-// EntryOptions::encryptor, then is split across volumes (EntryPacker.h).
-// Volumes start with the marker and a copy of the Main block; a volume that
-// another follows ends with an End block carrying NextVolume.
+// Entry data, from memory or from a ByteSource, goes through
+// EntryOptions::packer (stored when null), then EntryOptions::encryptor,
+// then is split across volumes (EntryPacker.h), in pieces all the way: an
+// entry of any size takes the memory of the packer's window and buffers
+// only. Volumes start with the marker and a copy of the Main block; a
+// volume that another follows ends with an End block carrying NextVolume.
 //
 // A request no archive can satisfy (a header over 65,535 bytes, a split
 // beyond the data, use after Finish) is a fault of the caller: the writer
@@ -31,6 +34,8 @@
 #include <utility>
 #include <vector>
 
+#include "tools/writer/ArchiveOutput.h"
+#include "tools/writer/ByteStreams.h"
 #include "tools/writer/EntryPacker.h"
 #include "tools/writer/NameEncoding.h"
 #include "tools/writer/WriterFormat.h"
@@ -91,6 +96,7 @@ struct EntryOptions {
   std::u16string wideName;
   NameForm nameForm = NameForm::Narrow;  // Utf8 and Compressed set UnicodeName
   std::vector<uint8_t> data;             // the unpacked content
+  ByteSource* source = nullptr;          // set: the content comes from here (data stays empty)
   uint8_t hostSystem = HostSystem::Windows;
   uint32_t attributes = kAttrArchive;  // of a Service block: its sub-flags
   uint32_t dosTime = kDefaultDosTime;
@@ -112,18 +118,23 @@ struct EntryOptions {
 // Where one part of an entry landed (all offsets within its volume).
 struct PartInfo {
   size_t volume = 0;
-  size_t headerOffset = 0;  // the salt of an encrypted header, else the prefix
-  size_t headerBytes = 0;   // on disk: salt and padding included
-  size_t dataOffset = 0;
-  size_t dataBytes = 0;
+  uint64_t headerOffset = 0;  // the salt of an encrypted header, else the prefix
+  uint64_t headerBytes = 0;   // on disk: salt and padding included
+  uint64_t dataOffset = 0;
+  uint64_t dataBytes = 0;
 };
 
 struct EntryInfo {
   std::vector<PartInfo> parts;
   uint8_t unpVersion = 0;
   uint8_t method = 0;
-  uint32_t dataCrc = 0;         // CRC-32 of the unpacked data
-  std::vector<uint8_t> stored;  // the bytes after the header(s), before splitting
+  uint32_t dataCrc = 0;  // CRC-32 of the unpacked data
+  // The bytes after the header(s), before splitting: of entries whose data
+  // is in memory only.
+  std::vector<uint8_t> stored;
+  // False when the source or the output failed before the data's end: the
+  // entry was ended there, and the archive is of no use.
+  bool complete = true;
 };
 
 struct EndOptions {
@@ -164,7 +175,13 @@ struct ArchiveOptions {
 
 class ArchiveWriter {
 public:
+  // Into memory (Volumes, Bytes), or into the given output, which must
+  // outlive the writer.
   explicit ArchiveWriter(ArchiveOptions options = {});
+  ArchiveWriter(ArchiveOptions options, ArchiveOutput& output);
+  ~ArchiveWriter();
+  ArchiveWriter(const ArchiveWriter&) = delete;
+  ArchiveWriter& operator=(const ArchiveWriter&) = delete;
 
   EntryInfo AddEntry(const EntryOptions& entry);
   PartInfo AddBlock(const RawBlock& block);
@@ -177,9 +194,10 @@ public:
   // Ends the last volume. Nothing may be added afterwards.
   void Finish(const EndOptions& end = {});
 
-  const std::vector<std::vector<uint8_t>>& Volumes() const { return volumes_; }
+  // An archive written into memory:
+  const std::vector<std::vector<uint8_t>>& Volumes() const;
   // The volumes moved out of a finished archive, which keeps none.
-  std::vector<std::vector<uint8_t>> TakeVolumes() { return std::move(volumes_); }
+  std::vector<std::vector<uint8_t>> TakeVolumes();
   // The only volume of a finished one-volume archive.
   const std::vector<uint8_t>& Bytes() const;
   // Size and offset of the Main block of every volume.
@@ -187,20 +205,26 @@ public:
   size_t MainSize() const;
 
 private:
-  std::vector<uint8_t> MainHeader(bool firstVolume) const;
+  class EntryParts;
+
   void OpenVolume();
   void WriteEnd(const EndOptions& end, uint16_t extraFlags);
   PartInfo WriteBlock(const std::vector<uint8_t>& header, const std::vector<uint8_t>& data,
                       const std::optional<Salt>& headerSalt);
-  size_t HeaderFootprint(size_t headerSize) const;
-  size_t EndFootprint(const EndOptions& end) const;
-  size_t AutoPartSize(size_t footprint, size_t remaining, bool firstPart);
+  // The header as it goes to the volume: plain, or salt and ciphertext.
+  std::vector<uint8_t> SealHeader(const std::vector<uint8_t>& header, const Salt& salt);
+  void Append(const std::vector<uint8_t>& bytes) { output_->Append(bytes.data(), bytes.size()); }
+  uint64_t HeaderFootprint(size_t headerSize) const;
+  uint64_t EndFootprint(const EndOptions& end) const;
   bool EncryptsHeaders() const { return options_.headerEncryptor != nullptr; }
   Salt NextSalt();
   void CheckOpen() const;
+  const MemoryOutput& Memory() const;
 
   ArchiveOptions options_;
-  std::vector<std::vector<uint8_t>> volumes_;
+  MemoryOutput memory_;
+  ArchiveOutput* output_;
+  size_t volumeCount_ = 0;
   uint64_t saltState_;
   bool finished_ = false;
 };

@@ -70,20 +70,53 @@ AesBlock EncryptAesBlock(const AesKey& key, const AesBlock& plain) {
   return ForwardCipher(key).Encrypt(plain);
 }
 
+struct AesCbcStream::Cipher {
+  explicit Cipher(const AesKey& key) : forward(key) {}
+  ForwardCipher forward;
+};
+
+AesCbcStream::AesCbcStream(const AesKey& key, const AesBlock& iv)
+    : cipher_(std::make_unique<Cipher>(key)), chain_(iv) {}
+
+AesCbcStream::~AesCbcStream() = default;
+
+void AesCbcStream::Put(const uint8_t* data, size_t size, ByteSink& out) {
+  // Whole blocks of a piece go out together.
+  std::vector<uint8_t> sealed;
+  sealed.reserve((filled_ + size) / 16 * 16);
+  while (size > 0) {
+    const size_t take = std::min(size, pending_.size() - filled_);
+    std::copy(data, data + take, pending_.begin() + filled_);
+    filled_ += take;
+    data += take;
+    size -= take;
+    if (filled_ < pending_.size())
+      break;
+    for (size_t i = 0; i < 16; i++)
+      pending_[i] ^= chain_[i];
+    chain_ = cipher_->forward.Encrypt(pending_);
+    sealed.insert(sealed.end(), chain_.begin(), chain_.end());
+    filled_ = 0;
+  }
+  if (!sealed.empty())
+    out.Put(sealed.data(), sealed.size());
+}
+
+void AesCbcStream::End(ByteSink& out) {
+  if (filled_ == 0)
+    return;
+  const size_t padding = pending_.size() - filled_;
+  const std::vector<uint8_t> zeros(padding, 0);
+  Put(zeros.data(), zeros.size(), out);
+}
+
 std::vector<uint8_t> EncryptAesCbc(const AesKey& key, const AesBlock& iv, const uint8_t* data,
                                    size_t size) {
-  const ForwardCipher cipher(key);
-  std::vector<uint8_t> out((size + 15) / 16 * 16, 0);
-  std::copy(data, data + size, out.begin());
-  AesBlock chain = iv;
-  for (size_t offset = 0; offset < out.size(); offset += 16) {
-    AesBlock block;
-    for (int i = 0; i < 16; i++)
-      block[i] = out[offset + i] ^ chain[i];
-    chain = cipher.Encrypt(block);
-    std::copy(chain.begin(), chain.end(), out.begin() + offset);
-  }
-  return out;
+  VectorSink out;
+  AesCbcStream stream(key, iv);
+  stream.Put(data, size, out);
+  stream.End(out);
+  return std::move(out.bytes);
 }
 
 }  // namespace yulwriter

@@ -7,7 +7,10 @@
 #include <stdint.h>
 
 #include <array>
+#include <memory>
 #include <vector>
+
+#include "tools/writer/ByteStreams.h"
 
 namespace yulwriter {
 
@@ -16,6 +19,23 @@ using AesBlock = std::array<uint8_t, 16>;
 
 // One block with the FIPS 197 cipher.
 AesBlock EncryptAesBlock(const AesKey& key, const AesBlock& plain);
+
+// CBC over a stream of bytes in pieces: whole blocks go to out as they
+// fill, the last one zero-padded at End.
+class AesCbcStream {
+public:
+  AesCbcStream(const AesKey& key, const AesBlock& iv);
+  ~AesCbcStream();
+  void Put(const uint8_t* data, size_t size, ByteSink& out);
+  void End(ByteSink& out);
+
+private:
+  struct Cipher;
+  std::unique_ptr<Cipher> cipher_;
+  AesBlock chain_;
+  AesBlock pending_{};
+  size_t filled_ = 0;
+};
 
 // CBC over data zero-padded to the next multiple of 16 (nothing added when
 // size already is one; empty input gives empty output).

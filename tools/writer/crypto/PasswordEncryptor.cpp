@@ -36,4 +36,24 @@ std::vector<uint8_t> PasswordEncryptor::Encrypt(const uint8_t* data, size_t size
   return EncryptAesCbc(k.key, k.iv, data, size);
 }
 
+namespace {
+
+class StreamCipher final : public DataCipher {
+public:
+  StreamCipher(const CipherKey& key, ByteSink& out) : stream_(key.key, key.iv), out_(out) {}
+  void Put(const uint8_t* data, size_t size) override { stream_.Put(data, size, out_); }
+  void End() override { stream_.End(out_); }
+
+private:
+  AesCbcStream stream_;
+  ByteSink& out_;
+};
+
+}  // namespace
+
+std::unique_ptr<DataCipher> PasswordEncryptor::StartData(const uint8_t* salt, uint8_t version,
+                                                         ByteSink& out) {
+  return std::make_unique<StreamCipher>(KeyFor(salt, version), out);
+}
+
 }  // namespace yulwriter

@@ -38,6 +38,9 @@ public:
   // version: 36 and above the standard variant, below it the older one.
   std::vector<uint8_t> Encrypt(const uint8_t* data, size_t size, const uint8_t* salt,
                                uint8_t version) override;
+  // Block by block as the pieces come.
+  std::unique_ptr<DataCipher> StartData(const uint8_t* salt, uint8_t version,
+                                        ByteSink& out) override;
 
   const CipherKey& KeyFor(const uint8_t* salt, uint8_t version);
 

@@ -1,11 +1,9 @@
 // The writer's packer of filtered entries: each entry's bytes go through a
-// plan of filters (E8E9 over executables, for instance), and the filtered
-// window with its records through the LZ encoder. One object per archive,
+// plan of filters (E8E9 over executables, for instance), a block at a time,
+// and the filtered window with its records through the LZ encoder. One object per archive,
 // so solid entries continue the window, the tables and the filter
 // definitions of the entries before them.
 #pragma once
-
-#include <functional>
 
 #include "tools/writer/EntryPacker.h"
 #include "tools/writer/filter/FilterStream.h"
@@ -13,7 +11,12 @@
 
 namespace filterwriter {
 
-using FilterPlan = std::function<std::vector<FilterUse>(const Bytes& data)>;
+// One filter step over every block of blockSize bytes of an entry (the last
+// one shorter).
+struct FilterPlan {
+  FilterStep step;
+  uint32_t blockSize;
+};
 
 // E8E9 over every block of this size: the usual plan for executables.
 constexpr uint32_t kExecutableBlock = 0x30000;
@@ -28,18 +31,27 @@ public:
   FilterPacker(FilterPlan plan, uint8_t version = 29,
                const lzwriter::LzEncodeOptions& options = lzwriter::LzEncodeOptions());
 
-  yulwriter::PackResult Pack(const uint8_t* data, size_t size, bool solid) override;
+  yulwriter::PackFormat Format() const override;
+  uint64_t MaxPackedSize(uint64_t size) const override { return yulwriter::CodedSizeBound(size); }
+  void Begin(uint64_t size, bool solid, yulwriter::ByteSink& out) override;
+  void Feed(const uint8_t* data, size_t size) override;
+  void End() override;
 
   lzwriter::LzEncoder& encoder() { return encoder_; }
-  const FilteredStream& last() const { return last_; }
 
 private:
+  // Filters the block gathered (when its forward transform succeeds) and
+  // passes it with its record to the LZ encoder.
+  void PassBlockOn();
+
   FilterPlan plan_;
   uint8_t version_;
-  lzwriter::LzEncodeOptions options_;
   lzwriter::LzEncoder encoder_;
   FilterStreamWriter stream_;
-  FilteredStream last_;
+  Bytes block_;              // the bytes of the block being gathered
+  uint64_t blockStart_ = 0;  // its offset in the entry
+  uint64_t size_ = 0;
+  uint64_t windowPos_ = 0;  // window bytes passed to the encoder
 };
 
 }  // namespace filterwriter

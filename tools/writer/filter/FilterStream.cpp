@@ -57,9 +57,32 @@ std::vector<uint8_t> FilterStreamWriter::RecordFor(const FilterStep& step, uint3
   return FrameRecord(f);
 }
 
+std::optional<std::vector<Bytes>> FilterStreamWriter::ForwardInputs(const FilterUse& use,
+                                                                    const Bytes& output) {
+  // Inputs of each step, from the last step's output backwards.
+  std::vector<Bytes> inputs(use.steps.size());
+  Bytes current = output;
+  for (size_t k = use.steps.size(); k-- > 0;) {
+    std::optional<Bytes> in = use.steps[k].forward(current, uint32_t(use.start));
+    if (!in)
+      return std::nullopt;
+    current = inputs[k] = std::move(*in);
+  }
+  return inputs;
+}
+
+std::vector<std::vector<uint8_t>> FilterStreamWriter::RecordsFor(const FilterUse& use,
+                                                                 const std::vector<Bytes>& inputs,
+                                                                 uint32_t start) {
+  std::vector<std::vector<uint8_t>> records;
+  for (size_t k = 0; k < use.steps.size(); k++)
+    records.push_back(RecordFor(use.steps[k], start, uint32_t(inputs[k].size())));
+  return records;
+}
+
 FilteredStream FilterStreamWriter::Build(const Bytes& data, const std::vector<FilterUse>& uses) {
   FilteredStream s;
-  recordsInEntry_ = 0;
+  StartEntry();
   uint64_t copied = 0;
   for (const FilterUse& use : uses) {
     if (use.start < copied || use.start + use.length > data.size()) {
@@ -69,17 +92,8 @@ FilteredStream FilterStreamWriter::Build(const Bytes& data, const std::vector<Fi
     s.window.insert(s.window.end(), data.begin() + long(copied), data.begin() + long(use.start));
     const Bytes output(data.begin() + long(use.start), data.begin() + long(use.start + use.length));
     copied = use.start + use.length;
-    // Inputs of each step, from the last step's output backwards.
-    std::vector<Bytes> inputs(use.steps.size());
-    Bytes current = output;
-    bool ok = true;
-    for (size_t k = use.steps.size(); k-- > 0 && ok;) {
-      std::optional<Bytes> in = use.steps[k].forward(current, uint32_t(use.start));
-      ok = in.has_value();
-      if (ok)
-        current = inputs[k] = std::move(*in);
-    }
-    if (!ok) {
+    const std::optional<std::vector<Bytes>> inputs = ForwardInputs(use, output);
+    if (!inputs) {
       s.window.insert(s.window.end(), output.begin(), output.end());
       continue;
     }
@@ -87,10 +101,9 @@ FilteredStream FilterStreamWriter::Build(const Bytes& data, const std::vector<Fi
     const uint64_t earliest = s.records.empty() ? 0 : s.records.back().at;
     const uint64_t at =
         std::max(earliest, blockPos - std::min<uint64_t>(use.recordsAhead, blockPos));
-    for (size_t k = 0; k < use.steps.size(); k++)
-      s.records.push_back(
-          {at, RecordFor(use.steps[k], uint32_t(blockPos - at), uint32_t(inputs[k].size()))});
-    s.window.insert(s.window.end(), inputs[0].begin(), inputs[0].end());
+    for (std::vector<uint8_t>& record : RecordsFor(use, *inputs, uint32_t(blockPos - at)))
+      s.records.push_back({at, std::move(record)});
+    s.window.insert(s.window.end(), (*inputs)[0].begin(), (*inputs)[0].end());
     s.filtered++;
   }
   s.window.insert(s.window.end(), data.begin() + long(copied), data.end());

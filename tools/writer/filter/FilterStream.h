@@ -66,6 +66,16 @@ public:
   // The uses must be in increasing order of start and must not overlap.
   FilteredStream Build(const Bytes& data, const std::vector<FilterUse>& uses);
 
+  // The same a use at a time, for entries in pieces: StartEntry, then for
+  // each use the inputs of its steps from its block's bytes (none when a
+  // forward transform fails, and the block stays as it is); when there are
+  // some, the framed records that come start window bytes before the block,
+  // one a step, and the first input goes into the window for the block.
+  void StartEntry() { recordsInEntry_ = 0; }
+  static std::optional<std::vector<Bytes>> ForwardInputs(const FilterUse& use, const Bytes& output);
+  std::vector<std::vector<uint8_t>> RecordsFor(const FilterUse& use,
+                                               const std::vector<Bytes>& inputs, uint32_t start);
+
 private:
   std::vector<uint8_t> RecordFor(const FilterStep& step, uint32_t start, uint32_t blockLength);
 

@@ -88,6 +88,7 @@ public:
   LzEncoder& operator=(const LzEncoder&) = delete;
 
   void SetOptions(const LzEncodeOptions& options) { options_ = options; }
+  const LzEncodeOptions& options() const { return options_; }
   // Packs one entry. A solid entry continues the previous entry's window,
   // history and tables; a non-solid one starts afresh.
   std::vector<uint8_t> Encode(const uint8_t* data, size_t size, bool solid);

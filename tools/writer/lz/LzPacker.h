@@ -18,7 +18,11 @@ public:
                     uint8_t method = kMethodNormal)
       : encoder_(options), version_(version), method_(method) {}
 
-  yulwriter::PackResult Pack(const uint8_t* data, size_t size, bool solid) override;
+  yulwriter::PackFormat Format() const override { return {version_, method_}; }
+  uint64_t MaxPackedSize(uint64_t size) const override { return yulwriter::CodedSizeBound(size); }
+  void Begin(uint64_t size, bool solid, yulwriter::ByteSink& out) override;
+  void Feed(const uint8_t* data, size_t size) override;
+  void End() override;
 
   // The encoder, for options between entries and for the last entry's stats.
   LzEncoder& encoder() { return encoder_; }

@@ -1,32 +1,34 @@
-// Packing one entry through the PPM stream encoder.
+// Packing one entry through the PPM stream encoder, along a plan made as
+// the segments are asked for: one PPM block, or PPM and LZ blocks in turn.
 #include "tools/writer/ppm/PpmPacker.h"
 
 namespace ppmwriter {
 
-yulwriter::PackResult PpmPacker::Pack(const uint8_t* data, size_t size, bool solid) {
+void PpmPacker::Begin(uint64_t size, bool solid, yulwriter::ByteSink& out) {
   Segment ppm;
   ppm.header = options_.header;
-  ppm.header.newModel = !(solid && options_.continueSolidModel && packedBefore_);
   ppm.useMatches = options_.useMatches;
   ppm.useRuns = options_.useRuns;
-  std::vector<Segment> plan{ppm};
-  if (options_.mixedSegment > 0) {
-    Segment lz;
-    lz.coder = SegmentCoder::kLz;
-    lz.length = options_.mixedSegment;
-    plan[0].length = options_.mixedSegment;
-    for (size_t covered = options_.mixedSegment; covered < size; covered += options_.mixedSegment) {
-      Segment next = plan.size() % 2 ? lz : ppm;
-      next.header.newModel = false;  // later PPM blocks go on with the model
-      plan.push_back(next);
-    }
+  Segment first = ppm;
+  first.header.newModel = !(solid && options_.continueSolidModel && packedBefore_);
+  size_t count = 1;
+  const uint64_t segment = options_.mixedSegment;
+  if (segment > 0) {
+    first.length = segment;
+    ppm.header.newModel = false;  // later PPM blocks go on with the model
+    if (size > segment)
+      count += static_cast<size_t>((size - segment + segment - 1) / segment);
   }
-  yulwriter::PackResult result;
-  result.packed = encoder_.Encode(data, size, solid, plan);
-  result.unpVersion = version_;
-  result.method = kMethodBest;
+  Segment lz;
+  lz.coder = SegmentCoder::kLz;
+  lz.length = segment;
+  lz.header.newModel = false;
+  encoder_.Begin(
+      size, solid, count, [first, ppm, lz](size_t i) { return i == 0  ? first
+                                                              : i % 2 ? lz
+                                                                      : ppm; },
+      {}, out);
   packedBefore_ = true;
-  return result;
 }
 
 }  // namespace ppmwriter

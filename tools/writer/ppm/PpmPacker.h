@@ -25,7 +25,11 @@ public:
                      uint8_t version = kPackVersion29)
       : options_(options), version_(version) {}
 
-  yulwriter::PackResult Pack(const uint8_t* data, size_t size, bool solid) override;
+  yulwriter::PackFormat Format() const override { return {version_, kMethodBest}; }
+  uint64_t MaxPackedSize(uint64_t size) const override { return yulwriter::CodedSizeBound(size); }
+  void Begin(uint64_t size, bool solid, yulwriter::ByteSink& out) override;
+  void Feed(const uint8_t* data, size_t size) override { encoder_.Feed(data, size); }
+  void End() override { encoder_.End(); }
   PpmStreamEncoder& encoder() { return encoder_; }
 
 private:
