@@ -265,6 +265,17 @@ TEST_F(WriterCli, ExitCodes) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(Run(c.arguments), c.exitCode) << c.arguments;
+  // a run that fails leaves no volume behind
+  EXPECT_FALSE(fs::exists(dir / "novolnumber.yul"));
+}
+
+// An archive packed into the folder it packs is not read while it is
+// written again: the run fails and the archive stays as it was.
+TEST_F(WriterCli, OutputAmongTheInputs) {
+  ASSERT_EQ(Run("-o payload/out.yul -C payload a.txt"), 0);
+  const Bytes archive = Read("payload/out.yul");
+  EXPECT_EQ(Run("-o payload/out.yul -C payload ."), 2);
+  EXPECT_EQ(Read("payload/out.yul"), archive);
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -102,19 +101,6 @@ void SetName(const std::string& stored, NameForm form, EntryOptions& e) {
   e.nameForm = form;
 }
 
-// Read into a buffer of the file's size: growing one as it fills would take
-// up to twice the bytes.
-bool ReadContent(const fs::path& path, std::vector<uint8_t>& data) {
-  std::error_code ec;
-  const uintmax_t size = fs::file_size(path, ec);
-  std::ifstream in(path, std::ios::binary);
-  if (ec || !in)
-    return false;
-  data.resize(static_cast<size_t>(size));
-  in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size()));
-  return in.gcount() == static_cast<std::streamsize>(data.size());
-}
-
 class Collector {
 public:
   Collector(NameForm form, std::vector<DiskEntry>& out, std::string& error)
@@ -143,10 +129,15 @@ private:
       return Fail(path, "cannot read its time and attributes");
     ApplyStamp(stamp, d.entry);
     SetName(stored, form_, d.entry);
-    if (directory)
+    if (directory) {
       d.entry.flags |= EntryFlags::Directory;
-    else if (!ReadContent(path, d.entry.data))
-      return Fail(path, "cannot read it");
+    } else {
+      std::error_code ec;
+      d.size = fs::file_size(path, ec);
+      if (ec)
+        return Fail(path, ec.message());
+      d.path = path.u8string();
+    }
     d.shownName = stored;
     out_.push_back(std::move(d));
     return true;

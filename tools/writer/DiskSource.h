@@ -1,6 +1,8 @@
 // Entries from disk for the command-line tool: walks the files and folders
 // named on the command line and turns each into an EntryOptions with its
-// stored name, content, DOS and extended modification time and attributes.
+// stored name, DOS and extended modification time and attributes, and the
+// path and size its content is read from later (FileSource.h), when the
+// entry is packed.
 #pragma once
 
 #include <string>
@@ -13,6 +15,8 @@ namespace yulwriter {
 struct DiskEntry {
   EntryOptions entry;
   std::string shownName;  // the stored name as UTF-8, for messages
+  std::string path;       // of a file: where its content is, UTF-8; empty for a folder
+  uint64_t size = 0;
 };
 
 // The stored form of a relative path given on the command line: separators

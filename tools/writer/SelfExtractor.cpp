@@ -11,13 +11,16 @@ namespace yulwriter {
 
 namespace {
 
-void PadTo(std::vector<uint8_t>& out, uint64_t offset, uint8_t fill, const char* what) {
-  if (offset < out.size()) {
-    fprintf(stderr, "archive writer: the %s offset %llu overlaps the %zu bytes before it\n", what,
-            static_cast<unsigned long long>(offset), out.size());
+// Fills out, which starts at file offset base, up to file offset offset.
+void PadTo(std::vector<uint8_t>& out, uint64_t base, uint64_t offset, uint8_t fill,
+           const char* what) {
+  const uint64_t end = base + out.size();
+  if (offset < end) {
+    fprintf(stderr, "archive writer: the %s offset %llu overlaps the %llu bytes before it\n", what,
+            static_cast<unsigned long long>(offset), static_cast<unsigned long long>(end));
     abort();
   }
-  out.resize(offset, fill);
+  out.resize(static_cast<size_t>(offset - base), fill);
 }
 
 }  // namespace
@@ -35,20 +38,32 @@ std::vector<uint8_t> TranslationBlock(const std::string& lines, size_t fillerByt
   return std::vector<uint8_t>(text.begin(), text.end());
 }
 
+std::vector<uint8_t> SfxPrefix(const SfxLayout& layout) {
+  std::vector<uint8_t> out = layout.module;
+  if (!layout.translation.empty() && !layout.translationAfterArchive) {
+    PadTo(out, 0, layout.translationOffset.value_or(out.size()), layout.fill, "translation block");
+    out.insert(out.end(), layout.translation.begin(), layout.translation.end());
+  }
+  PadTo(out, 0, layout.archiveOffset.value_or(out.size()), layout.fill, "archive");
+  return out;
+}
+
+std::vector<uint8_t> SfxSuffix(const SfxLayout& layout, uint64_t archiveEnd) {
+  std::vector<uint8_t> out;
+  if (!layout.translation.empty() && layout.translationAfterArchive) {
+    PadTo(out, archiveEnd, layout.translationOffset.value_or(archiveEnd), layout.fill,
+          "translation block");
+    out.insert(out.end(), layout.translation.begin(), layout.translation.end());
+  }
+  return out;
+}
+
 std::vector<uint8_t> BuildSelfExtractor(const SfxLayout& layout,
                                         const std::vector<uint8_t>& archive) {
-  std::vector<uint8_t> out = layout.module;
-  const bool translationFirst = !layout.translation.empty() && !layout.translationAfterArchive;
-  if (translationFirst) {
-    PadTo(out, layout.translationOffset.value_or(out.size()), layout.fill, "translation block");
-    out.insert(out.end(), layout.translation.begin(), layout.translation.end());
-  }
-  PadTo(out, layout.archiveOffset.value_or(out.size()), layout.fill, "archive");
+  std::vector<uint8_t> out = SfxPrefix(layout);
   out.insert(out.end(), archive.begin(), archive.end());
-  if (!layout.translation.empty() && !translationFirst) {
-    PadTo(out, layout.translationOffset.value_or(out.size()), layout.fill, "translation block");
-    out.insert(out.end(), layout.translation.begin(), layout.translation.end());
-  }
+  const std::vector<uint8_t> suffix = SfxSuffix(layout, out.size());
+  out.insert(out.end(), suffix.begin(), suffix.end());
   return out;
 }
 

@@ -31,5 +31,10 @@ std::vector<uint8_t> TranslationBlock(const std::string& lines, size_t fillerByt
 // fault of the caller (printed, then abort).
 std::vector<uint8_t> BuildSelfExtractor(const SfxLayout& layout,
                                         const std::vector<uint8_t>& archive);
+// The same in three parts, for an archive written between them: what goes
+// before the archive (module, translation block, filler up to the marker),
+// and what goes after it, given the file size up to the archive's end.
+std::vector<uint8_t> SfxPrefix(const SfxLayout& layout);
+std::vector<uint8_t> SfxSuffix(const SfxLayout& layout, uint64_t archiveEnd);
 
 }  // namespace yulwriter

@@ -39,6 +39,15 @@ std::string StepOldExtension(std::string ext) {
   return ext;
 }
 
+// Positions a file of any size (the 32-bit tool's volumes too).
+bool SeekFile(FILE* file, uint64_t offset) {
+#ifdef _WIN32
+  return _fseeki64(file, static_cast<int64_t>(offset), SEEK_SET) == 0;
+#else
+  return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
+#endif
+}
+
 }  // namespace
 
 std::string NextVolumeName(const std::string& name, bool newNumbering) {
@@ -104,6 +113,95 @@ bool WriteVolumes(const std::string& firstPath, const std::vector<std::vector<ui
       names->push_back(path);
   }
   return true;
+}
+
+VolumeFileOutput::VolumeFileOutput(std::string firstPath, bool newNumbering, const SfxLayout* sfx)
+    : firstPath_(std::move(firstPath)), newNumbering_(newNumbering), sfx_(sfx),
+      buffer_(kFileBuffer) {}
+
+VolumeFileOutput::~VolumeFileOutput() {
+  if (file_)
+    fclose(file_);
+}
+
+void VolumeFileOutput::FailWith(const std::string& why) {
+  if (error_.empty())
+    error_ = why;
+}
+
+void VolumeFileOutput::Put(const uint8_t* data, size_t size) {
+  if (Failed() || size == 0)
+    return;
+  if (fwrite(data, 1, size, file_) != size)
+    FailWith("cannot write " + names_.back());
+}
+
+// After a failure the sizes still count, so that the writer's volume
+// split goes on alike until it stops.
+void VolumeFileOutput::BeginVolume() {
+  volumeSize_ = 0;
+  if (Failed())
+    return;
+  const std::string name =
+      names_.empty() ? firstPath_ : NextVolumeName(names_.back(), newNumbering_);
+  if (name.empty()) {
+    unnamed_ = true;
+    return FailWith("a volume set needs a number in the output name, such as setup.part1.exe");
+  }
+  names_.push_back(name);
+  // Named as WriteFileBytes names its files.
+  file_ = fopen(name.c_str(), "wb");
+  if (!file_)
+    return FailWith("cannot write " + name);
+  setvbuf(file_, buffer_.data(), _IOFBF, buffer_.size());
+  archiveStart_ = 0;
+  if (sfx_ && names_.size() == 1) {
+    const std::vector<uint8_t> prefix = SfxPrefix(*sfx_);
+    Put(prefix.data(), prefix.size());
+    archiveStart_ = prefix.size();
+  }
+}
+
+void VolumeFileOutput::Append(const uint8_t* data, size_t size) {
+  Put(data, size);
+  volumeSize_ += size;
+}
+
+void VolumeFileOutput::Rewrite(uint64_t offset, const uint8_t* data, size_t size) {
+  if (Failed())
+    return;
+  if (!SeekFile(file_, archiveStart_ + offset)) {
+    FailWith("cannot write " + names_.back());
+    return;
+  }
+  Put(data, size);
+  if (!SeekFile(file_, archiveStart_ + volumeSize_))
+    FailWith("cannot write " + names_.back());
+}
+
+void VolumeFileOutput::EndVolume() {
+  if (!file_)
+    return;
+  uint64_t fileSize = archiveStart_ + volumeSize_;
+  if (sfx_ && names_.size() == 1) {
+    const std::vector<uint8_t> suffix = SfxSuffix(*sfx_, fileSize);
+    Put(suffix.data(), suffix.size());
+    fileSize += suffix.size();
+  }
+  const bool closed = fclose(file_) == 0;
+  file_ = nullptr;
+  if (!closed)
+    FailWith("cannot write " + names_.back());
+  sizes_.push_back(fileSize);
+}
+
+void VolumeFileOutput::RemoveAll() {
+  if (file_) {
+    fclose(file_);
+    file_ = nullptr;
+  }
+  for (const std::string& name : names_)
+    remove(name.c_str());
 }
 
 }  // namespace yulwriter

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
@@ -13,6 +14,7 @@
 
 #include "tools/writer/ArchiveWriter.h"
 #include "tools/writer/DiskSource.h"
+#include "tools/writer/FileSource.h"
 #include "tools/writer/ScriptCheck.h"
 #include "tools/writer/ScriptFile.h"
 #include "tools/writer/SecurityDescriptor.h"
@@ -32,6 +34,7 @@
 #endif
 
 using namespace yulwriter;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -102,6 +105,10 @@ const char kUsage[] =
     "                       NAME (the form in which Wine keeps streams)\n"
     "  -q                   print nothing but errors and warnings\n"
     "  -h, --help           this text\n"
+    "\n"
+    "Files of any size are read and packed in pieces: the tool takes at most\n"
+    "200 MiB of memory whatever the payload (about 5 MiB to store, 65 MiB for LZ,\n"
+    "120 MiB for PPM, 190 MiB for PPM with --streams or --acl-everyone).\n"
     "\n"
     "Exit codes: 0 done, 1 wrong usage, 2 a file could not be read or written.\n"
     "\n"
@@ -290,13 +297,12 @@ int Fail(const std::string& problem) {
 // One entry with the blocks that follow it.
 struct PackedEntry {
   DiskEntry disk;
-  std::vector<EntryOptions> blocks;
+  std::vector<DiskEntry> blocks;
 };
 
 // With streams, a file "NAME:STREAM" whose NAME came before is no entry of
 // its own but a stream of that entry; with acl, every entry gets a
-// descriptor. Streams come after the descriptor. The entries' bytes move
-// into the result, which is what the tool keeps of them.
+// descriptor. Streams come after the descriptor.
 std::vector<PackedEntry> AttachBlocks(std::vector<DiskEntry> entries, bool streams, bool acl) {
   constexpr uint32_t kFileAllAccess = 0x1F01FF;
   std::vector<PackedEntry> out;
@@ -307,16 +313,33 @@ std::vector<PackedEntry> AttachBlocks(std::vector<DiskEntry> entries, bool strea
       auto owner = std::find_if(out.begin(), out.end(),
                                 [&base](const PackedEntry& e) { return e.disk.shownName == base; });
       if (owner != out.end()) {
-        owner->blocks.push_back(StreamEntry(Utf8ToUtf16(d.shownName.substr(colon)), d.entry.data));
+        DiskEntry stream = d;
+        stream.entry = StreamEntry(Utf8ToUtf16(d.shownName.substr(colon)), {});
+        owner->blocks.push_back(std::move(stream));
         continue;
       }
     }
     out.push_back({std::move(d), {}});
-    if (acl)
-      out.back().blocks.push_back(
-          SecurityEntry(SelfRelativeBytes(EveryoneDescriptor(kFileAllAccess))));
+    if (acl) {
+      DiskEntry descriptor;
+      descriptor.entry = SecurityEntry(SelfRelativeBytes(EveryoneDescriptor(kFileAllAccess)));
+      out.back().blocks.push_back(std::move(descriptor));
+    }
   }
   return out;
+}
+
+// Adds one entry, its content read from its file as it is packed. Empty, or
+// why the entry could not be written.
+std::string AddFromDisk(ArchiveWriter& writer, const VolumeFileOutput& output, DiskEntry& d) {
+  std::unique_ptr<FileSource> source;
+  if (!d.path.empty()) {
+    source = std::make_unique<FileSource>(d.path, d.size);
+    d.entry.source = source.get();
+  }
+  if (writer.AddEntry(d.entry).complete)
+    return std::string();
+  return output.Failed() ? output.Error() : d.path + ": " + source->Error();
 }
 
 // The script's notes and findings, one line each on the standard error.
@@ -333,8 +356,9 @@ int Run(const CliOptions& o) {
   if (!error.empty())
     return Usage(error);
   // Service data is unpacked by a decoder of its own: it must not move the
-  // state that solid files continue.
-  std::unique_ptr<EntryPacker> blockPacker = MakePacker(o.method, error);
+  // state that solid files continue. Only streams and descriptors use it.
+  std::unique_ptr<EntryPacker> blockPacker =
+      o.streams || o.aclEveryone ? MakePacker(o.method, error) : nullptr;
   std::vector<DiskEntry> entries;
   for (const Input& input : o.inputs)
     if (!CollectFromDisk(input.base, input.path, o.names, entries, error))
@@ -359,6 +383,32 @@ int Run(const CliOptions& o) {
 #endif
   }
 
+  // The self-extracting layout is settled before anything is written.
+  SfxLayout layout;
+  if (!o.sfx.empty()) {
+    layout.module = module;
+    if (!translation.empty()) {
+      layout.translation =
+          TranslationBlock(std::string(translation.begin(), translation.end()), o.translationPad);
+      if (o.translationCut >= 0 &&
+          static_cast<size_t>(o.translationCut) < layout.translation.size())
+        layout.translation.resize(static_cast<size_t>(o.translationCut));
+      layout.translationAfterArchive = o.translationAfter;
+    }
+    if (o.offset >= 0)
+      layout.archiveOffset = static_cast<uint64_t>(o.offset);
+    const uint64_t before =
+        module.size() + (layout.translationAfterArchive ? 0 : layout.translation.size());
+    if (layout.archiveOffset.value_or(before) < before)
+      return Usage("--offset lies inside the module or the translation block");
+    if (layout.archiveOffset.value_or(before) > kMaxMarkerOffset)
+      return Usage("the module and translation block leave the archive beyond offset 524272");
+  }
+  std::error_code ec;
+  for (const DiskEntry& d : entries)
+    if (!d.path.empty() && fs::equivalent(fs::u8path(d.path), fs::u8path(o.output), ec))
+      return Fail(d.path + ": the output file is among the inputs");
+
   ArchiveOptions options;
   options.mainFlags =
       (o.solid ? MainFlags::Solid : 0) |
@@ -368,7 +418,14 @@ int Run(const CliOptions& o) {
     options.headerEncryptor = encryptor.get();
     options.encryptVersion = o.method.rfind("lz36", 0) == 0 ? 36 : 29;
   }
-  ArchiveWriter writer(options);
+  VolumeFileOutput output(o.output, !o.oldNumbering, o.sfx.empty() ? nullptr : &layout);
+  ArchiveWriter writer(options, output);
+  // Whatever stops the run leaves no part of an archive behind.
+  auto stop = [&output](const std::string& why) {
+    const bool unnamed = output.Unnamed();
+    output.RemoveAll();
+    return unnamed ? Usage(why) : Fail(why);
+  };
   if (!o.comment.empty()) {
     const ScriptFile script = ReadScriptFile(comment, o.commentUtf16);
     ReportScript(o.comment, script);
@@ -389,51 +446,25 @@ int Run(const CliOptions& o) {
     if (o.solid && file && !first)
       d.entry.flags |= EntryFlags::Solid;
     first = first && !file;
-    writer.AddEntry(d.entry);
-    // The archive holds the bytes now: a test packs hundreds of megabytes,
-    // in the 32-bit tool too.
-    std::vector<uint8_t>().swap(d.entry.data);
-    for (EntryOptions& block : p.blocks) {
-      block.packer = blockPacker.get();
-      block.encryptor = encryptor.get();
-      writer.AddEntry(block);
+    std::string error = AddFromDisk(writer, output, d);
+    for (DiskEntry& block : p.blocks) {
+      block.entry.packer = blockPacker.get();
+      block.entry.encryptor = encryptor.get();
+      if (error.empty())
+        error = AddFromDisk(writer, output, block);
     }
+    if (!error.empty())
+      return stop(error);
     if (!o.quiet)
       printf("added %s\n", d.shownName.c_str());
   }
   writer.Finish();
-
-  std::vector<std::vector<uint8_t>> volumes = writer.TakeVolumes();
-  if (!o.sfx.empty()) {
-    SfxLayout layout;
-    layout.module = module;
-    if (!translation.empty()) {
-      layout.translation =
-          TranslationBlock(std::string(translation.begin(), translation.end()), o.translationPad);
-      if (o.translationCut >= 0 &&
-          static_cast<size_t>(o.translationCut) < layout.translation.size())
-        layout.translation.resize(static_cast<size_t>(o.translationCut));
-      layout.translationAfterArchive = o.translationAfter;
-    }
-    if (o.offset >= 0)
-      layout.archiveOffset = static_cast<uint64_t>(o.offset);
-    const uint64_t before =
-        module.size() + (layout.translationAfterArchive ? 0 : layout.translation.size());
-    if (layout.archiveOffset.value_or(before) < before)
-      return Usage("--offset lies inside the module or the translation block");
-    if (layout.archiveOffset.value_or(before) > kMaxMarkerOffset)
-      return Usage("the module and translation block leave the archive beyond offset 524272");
-    volumes[0] = BuildSelfExtractor(layout, volumes[0]);
-  }
-  if (volumes.size() > 1 && NextVolumeName(o.output, !o.oldNumbering).empty())
-    return Usage("a volume set needs a number in the output name, such as setup.part1.exe");
-  std::vector<std::string> names;
-  if (!WriteVolumes(o.output, volumes, !o.oldNumbering, &names))
-    return Fail("cannot write " +
-                (names.empty() ? o.output : NextVolumeName(names.back(), !o.oldNumbering)));
+  if (output.Failed())
+    return stop(output.Error());
   if (!o.quiet)
-    for (size_t i = 0; i < names.size(); i++)
-      printf("wrote %s (%zu bytes)\n", names[i].c_str(), volumes[i].size());
+    for (size_t i = 0; i < output.Names().size(); i++)
+      printf("wrote %s (%llu bytes)\n", output.Names()[i].c_str(),
+             static_cast<unsigned long long>(output.Sizes()[i]));
   return kExitOk;
 }
 
