@@ -8,6 +8,7 @@
 
 #include "tests/tools/BlockWalk.h"
 #include "tools/writer/ArchiveWriter.h"
+#include "tools/writer/HeaderBytes.h"
 
 using namespace yulwriter;
 using blockwalk::Block;
@@ -101,6 +102,36 @@ TEST(ArchiveWriter, SizesAndLargeSizes) {
   EXPECT_EQ(U32(bytes, h + 11), 0xFFFFFFFFu);
   EXPECT_EQ(info.parts[0].dataBytes, 5u);
   EXPECT_EQ(bytes.size(), info.parts[0].dataOffset + 5 + 7);  // then the End block
+}
+
+// Decided before the data, from the unpacked size and a bound on the packed
+// one; the sizes a fixture claims decide alone.
+TEST(ArchiveWriter, LargeSizesDecidedBeforeTheData) {
+  struct Case {
+    const char* what;
+    uint64_t unpSize;
+    uint64_t maxPacked;
+    void (*apply)(EntryOptions&);
+    bool large;
+  };
+  const Case cases[] = {
+      {"both below 4 GiB - 1", 0xFFFFFFFE, 0xFFFFFFFE, nullptr, false},
+      {"4 GiB - 1 would read as an unknown size", 0xFFFFFFFF, 0xFFFFFFFF, nullptr, true},
+      {"the packed size could pass 4 GiB", 100, 0x100000000, nullptr, true},
+      {"beyond 4 GiB", 0x100000005, 0x100000005, nullptr, true},
+      {"asked for", 5, 5, [](EntryOptions& e) { e.largeSizes = true; }, true},
+      {"a claimed unknown size", 5, 5, [](EntryOptions& e) { e.raw.unpSize = 0xFFFFFFFF; }, false},
+      {"a claimed packed size", 0x100000005, 100, [](EntryOptions& e) { e.raw.packSize = 7; },
+       true},
+      {"a claimed small packed size", 5, 0x100000000, [](EntryOptions& e) { e.raw.packSize = 7; },
+       false},
+  };
+  for (const Case& c : cases) {
+    EntryOptions e = FileEntry("f", {});
+    if (c.apply)
+      c.apply(e);
+    EXPECT_EQ(NeedsLargeSizes(e, c.unpSize, c.maxPacked), c.large) << c.what;
+  }
 }
 
 TEST(ArchiveWriter, HeaderOverrides) {
