@@ -85,8 +85,9 @@
 //   rows <NAME>;<NAME>...          a table: the "row <value>;<value>..." lines
 //   each ... end                   that follow it and the body between "each"
 //                                  and "end", run once a row with its values
-// and the commands on the system around the module in GuiSystemState.h and
-// on times and attributes in GuiFileStamps.h.
+// and the commands on the system around the module in GuiSystemState.h,
+// on times and attributes in GuiFileStamps.h and on files beyond 4 GiB in
+// GuiLargeFiles.h.
 #include <windows.h>
 #include <objbase.h>
 #include <shlobj.h>
@@ -103,6 +104,7 @@
 
 #include "tests/frontend/DialogLayout.h"
 #include "tests/frontend/GuiFileStamps.h"
+#include "tests/frontend/GuiLargeFiles.h"
 #include "tests/frontend/GuiSystemState.h"
 
 bool Fail(const std::string& why) {
@@ -1087,6 +1089,8 @@ bool Run(Driver& d, const std::string& raw) {
     result = RunSystemCommand(command, rest, &known);
   if (!known)
     result = RunStampCommand(command, rest, &known);
+  if (!known)
+    result = RunLargeFileCommand(command, rest, &known);
   if (known)
     return result;
   return RunWindowCommand(d, command, rest);
