@@ -258,6 +258,8 @@ TEST_F(WriterCli, ExitCodes) {
       {"--volume-size 1k -o novolnumber.yul -C payload sub/big.bin", 1},
       {"--translation-cut 10 --sfx script.txt -o x.exe payload", 1},  // no --translation
       {"--translation script.txt --translation-pad x --sfx script.txt -o x.exe payload", 1},
+      {"--comment script.txt -o x.yul -C payload", 1},  // the '.' left out
+      {"-o x.yul -C payload -C payload/sub big.bin", 1},
       {"-o x.yul ../outside", 2},
       {"-o x.yul /etc/hostname", 2},
       {"-o x.yul missing.txt", 2},

@@ -149,9 +149,17 @@ int Usage(const std::string& problem) {
   return kExitUsage;
 }
 
+// A -C with no PATH after it is a command line cut short (the '.' left
+// out), not a wish for an archive without files.
+bool BaseWithoutPaths(const CliOptions& o, bool baseGiven, size_t inputsBeforeBase) {
+  return baseGiven && o.inputs.size() == inputsBeforeBase;
+}
+
 // Returns kExitOk when the command line is complete, or the exit code.
 int ParseArguments(int argc, char** argv, CliOptions& o, bool& help) {
   std::string base;
+  bool baseGiven = false;
+  size_t inputsBeforeBase = 0;
   for (int i = 1; i < argc; i++) {
     const std::string arg = argv[i];
     auto value = [&](std::string& out) {
@@ -180,9 +188,13 @@ int ParseArguments(int argc, char** argv, CliOptions& o, bool& help) {
         o.comment = v;
       else if (arg == "--method")
         o.method = v;
-      else if (arg == "-C")
+      else if (arg == "-C") {
+        if (BaseWithoutPaths(o, baseGiven, inputsBeforeBase))
+          return Usage("-C " + base + " has no PATH after it");
         base = v;
-      else if (arg == "--password-file")
+        baseGiven = true;
+        inputsBeforeBase = o.inputs.size();
+      } else if (arg == "--password-file")
         o.passwordFile = v;
       else if (arg == "--service-blocks") {
         if (!ParseSize(v, o.serviceBlocks) || o.serviceBlocks > kMaxServiceBlocks)
@@ -229,6 +241,8 @@ int ParseArguments(int argc, char** argv, CliOptions& o, bool& help) {
     else
       o.inputs.push_back({base, arg});
   }
+  if (BaseWithoutPaths(o, baseGiven, inputsBeforeBase))
+    return Usage("-C " + base + " has no PATH after it ('.' packs everything in it)");
   if (o.output.empty())
     return Usage("no output file (-o)");
   if (o.inputs.empty() && o.comment.empty())
