@@ -1,4 +1,4 @@
-// The test-archive writer: writes an archive block by block, into memory
+// The archive writer: writes an archive block by block, into memory
 // (one byte vector per volume) or through an ArchiveOutput (files: the
 // tool). Every field of every block is under the caller's control, and each
 // block carries raw overrides so that tests can build broken fixtures
